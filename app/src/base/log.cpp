@@ -1,0 +1,39 @@
+#include "log.h"
+
+#include <string>
+
+#include "sys/clock.h"
+#include "sys/file_lock.h"
+#include "sys/folders.h"
+#include "sys/json_file.h"
+#include "sys/text.h"
+
+void log_line(std::string_view text) {
+  const fs::path folder = data_dir();
+  create_folders(folder);
+  const fs::path log = folder / "vantrisupport.log";
+  // One lock over the size test, the rotation and the append: two threads cannot both rotate,
+  // and no entry lands in a file that is being renamed away.
+  const auto lock = lock_file(log);
+  const auto size = file_size_of(log);
+  if (size && *size > LOG_ROTATE_BYTES) replace_file(log, folder / "vantrisupport.anterior.log");
+  std::string entry = local_time_text();
+  entry += ' ';
+  entry += text;
+  entry += '\n';
+  append_file(log, entry);
+}
+
+IoStatus write_json_pretty(const fs::path& path, const Json& value) {
+  return replace_file_contents(path, dump_json(value, 2));
+}
+
+Result<Json> load_json_file(const fs::path& path) {
+  IoStatus status;
+  const auto bytes = read_file(path, &status);
+  if (!bytes) return Result<Json>::fail(status.text());
+  if (!is_valid_utf8(*bytes)) return Result<Json>::fail("El archivo no es texto UTF-8 válido.");
+  auto value = parse_json(*bytes);
+  if (!value) return Result<Json>::fail("El archivo no contiene un valor JSON válido.");
+  return Result<Json>::ok(std::move(*value));
+}

@@ -1,0 +1,3 @@
+#include "main/modes.h"
+
+void run_uninstall(const Args&) {}

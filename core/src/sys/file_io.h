@@ -1,0 +1,62 @@
+// Whole-file operations over the operating system's own calls, so failures keep the system's
+// code and message. Windows and POSIX implementations share this interface; everything built on
+// it stays free of Windows calls.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace fs = std::filesystem;
+
+// Outcome of a file operation: success, or the system's error code and its message.
+struct IoStatus {
+  unsigned long code = 0;  // 0 on success
+  std::string message;     // the system's text for code, without a trailing line break
+
+  bool ok() const { return code == 0; }
+  // "<message> (os error <code>)", the form every caller shows.
+  std::string text() const;
+
+  static IoStatus success() { return {}; }
+  static IoStatus from_code(unsigned long code);  // fills the system's message for code
+  static IoStatus last_error();                   // the calling thread's last error
+};
+
+// Paths hold UTF-8 text inside the program.
+fs::path path_from_utf8(std::string_view text);
+std::string path_to_utf8(const fs::path& path);
+
+// Creates or truncates the file, writes all bytes and flushes them to the disk.
+IoStatus write_file(const fs::path& path, std::string_view bytes);
+
+// Reads the whole file.
+std::optional<std::string> read_file(const fs::path& path, IoStatus* status = nullptr);
+
+// Appends the bytes, creating the file when missing. Other programs may read, write or delete
+// the file meanwhile.
+IoStatus append_file(const fs::path& path, std::string_view bytes);
+
+// Renames `from` over `to`, replacing it. A target that another program holds open refuses the
+// rename for a moment; it is retried for about a second before the failure is returned.
+IoStatus replace_file(const fs::path& from, const fs::path& to);
+
+// Copies `from` over `to`, replacing it.
+IoStatus copy_file_over(const fs::path& from, const fs::path& to);
+
+// Creates the folder with every missing parent; an existing folder is success.
+IoStatus create_folders(const fs::path& folder);
+
+IoStatus remove_file(const fs::path& path);
+
+// Size in bytes, or nothing when the file cannot be examined.
+std::optional<std::uint64_t> file_size_of(const fs::path& path);
+
+// True for a plain file: a folder, a missing path, or a link that points elsewhere (a symbolic
+// link, a junction) is not one.
+bool is_plain_file(const fs::path& path);
+
+// The path with its extension replaced by "tmp" (a name without extension gets ".tmp"):
+// the sibling through which whole-file writes go.
+fs::path tmp_sibling(const fs::path& path);

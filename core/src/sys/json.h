@@ -1,0 +1,23 @@
+// The program's JSON values: ordered documents (object keys keep their insertion order), read
+// and written without exceptions.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+using Json = nlohmann::ordered_json;
+
+// Deepest nesting of arrays and objects that parse_json accepts. Deeper documents are refused
+// before parsing: copying or destroying a very deep value exhausts a thread's stack.
+constexpr int JSON_MAX_DEPTH = 128;
+
+// Parses exactly one JSON value; only spaces, tabs, CR and LF may surround it. Refuses text
+// that is not valid UTF-8, that begins with a byte-order mark, or that nests too deeply.
+// Never throws.
+std::optional<Json> parse_json(std::string_view text);
+
+// Compact JSON (no spaces or line breaks) with keys in insertion order. indent > 0 gives the
+// indented style instead. Invalid UTF-8 inside strings is written as U+FFFD. Never throws.
+std::string dump_json(const Json& value, int indent = -1);

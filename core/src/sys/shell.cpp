@@ -1,0 +1,40 @@
+#include "shell.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include "folders.h"
+#include "text.h"
+#include "wide.h"
+
+bool shell_open(const std::string& target) {
+  const HINSTANCE r =
+      ShellExecuteW(nullptr, L"open", to_wide(target).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  return reinterpret_cast<INT_PTR>(r) > 32;
+}
+
+void message_box(const std::string& text, const std::string& caption) {
+  MessageBoxW(nullptr, to_wide(text).c_str(), to_wide(caption).c_str(), MB_OK | MB_ICONINFORMATION);
+}
+
+std::string elevation_parameters(const std::vector<std::string>& args) {
+  return join_windows_args(args, /*always_quote=*/true);
+}
+
+bool relaunch_elevated(const std::vector<std::string>& args) {
+  const std::wstring file = exe_path().wstring();
+  const std::wstring params = to_wide(elevation_parameters(args));
+  const std::wstring folder = exe_dir().wstring();
+  const HINSTANCE r = ShellExecuteW(nullptr, L"runas", file.c_str(), params.c_str(), folder.c_str(),
+                                    SW_SHOWNORMAL);
+  return reinterpret_cast<INT_PTR>(r) > 32;
+}
+
+void kill_process(std::uint32_t pid) {
+  HANDLE h = OpenProcess(PROCESS_TERMINATE, FALSE, pid);
+  if (!h) return;
+  TerminateProcess(h, 0);
+  CloseHandle(h);
+}
+
+void end_process(unsigned code) { ExitProcess(code); }

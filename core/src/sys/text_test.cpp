@@ -1,0 +1,64 @@
+#include "sys/text.h"
+
+#include <gtest/gtest.h>
+
+TEST(Utf8ToUtf16, ConvertsByTheUnicodeRules) {
+  struct Case {
+    std::string in;
+    std::u16string out;
+  } cases[] = {
+      {"", u""},
+      {"a", u"a"},
+      {"\xC3\xB1", u"\u00F1"},                          // ñ
+      {"\xF0\x9F\x98\x80", u"\xD83D\xDE00"},            // U+1F600 becomes a surrogate pair
+      {std::string("a\0b", 3), std::u16string(u"a\0b", 3)},  // an embedded NUL is copied
+      {"\xFF", u"\uFFFD"},                              // invalid byte
+      {"\xC0\xAF", u"\uFFFD\uFFFD"},                    // overlong
+      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},          // encoded surrogate
+      {"\xE2\x82", u"\uFFFD"},                          // truncated sequence
+  };
+  for (const auto& c : cases) EXPECT_EQ(utf8_to_utf16(c.in), c.out) << c.in;
+}
+
+TEST(Utf16ToUtf8, RoundTripsAndReplacesLoneSurrogates) {
+  EXPECT_EQ(utf16_to_utf8(u"\u00F1\xD83D\xDE00"), "\xC3\xB1\xF0\x9F\x98\x80");
+  EXPECT_EQ(utf16_to_utf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
+  EXPECT_EQ(utf16_to_utf8(u"x\xDC00y"), "x\xEF\xBF\xBDy");
+}
+
+TEST(Utf8Validity, AcceptsOnlyWellFormedText) {
+  EXPECT_TRUE(is_valid_utf8(""));
+  EXPECT_TRUE(is_valid_utf8("plain"));
+  EXPECT_TRUE(is_valid_utf8("\xEF\xBF\xBD"));  // a real U+FFFD is fine
+  EXPECT_TRUE(is_valid_utf8("\xF4\x8F\xBF\xBF"));
+  EXPECT_FALSE(is_valid_utf8("\xF4\x90\x80\x80"));  // above U+10FFFF
+  EXPECT_FALSE(is_valid_utf8("caf\xE9"));          // Windows-1252 é
+  EXPECT_EQ(utf8_replace_invalid("caf\xE9!"), "caf\xEF\xBF\xBD!");
+}
+
+TEST(WindowsQuoting, ArgumentsSurviveTheCommandLineSplitter) {
+  struct Case {
+    std::string arg;
+    std::string quoted;
+    std::string always;
+  } cases[] = {
+      {"--no-elevate", "--no-elevate", "\"--no-elevate\""},
+      {"", "\"\"", "\"\""},
+      {"two words", "\"two words\"", "\"two words\""},
+      {R"(C:\dir\)", R"(C:\dir\)", R"("C:\dir\\")"},  // a trailing backslash cannot eat the quote
+      {R"(C:\my dir\)", R"("C:\my dir\\")", R"("C:\my dir\\")"},
+      {R"(say "hi")", R"("say \"hi\"")", R"("say \"hi\"")"},
+      {R"(a\"b)", R"("a\\\"b")", R"("a\\\"b")"},
+      {R"(a\\b)", R"(a\\b)", R"("a\\b")"},  // backslashes not before a quote stay as they are
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(quote_windows_arg(c.arg), c.quoted) << c.arg;
+    EXPECT_EQ(quote_windows_arg(c.arg, true), c.always) << c.arg;
+  }
+}
+
+TEST(WindowsQuoting, JoinsWithSingleSpacesAndNoTrailingSpace) {
+  EXPECT_EQ(join_windows_args({}), "");
+  EXPECT_EQ(join_windows_args({"--no-elevate", "--startup"}, true), "\"--no-elevate\" \"--startup\"");
+  EXPECT_EQ(join_windows_args({"", "x"}), "\"\" x");
+}

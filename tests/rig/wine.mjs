@@ -1,0 +1,91 @@
+// Helpers for Node tests that run the Windows program under the rig's Wine prefix.
+// The rig (tests/rig/wine-up) must be up: it writes build/windows/rig.env with the display.
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+export const WIN_BUILD = process.env.VTS_WIN_BUILD || path.join(ROOT, 'build/windows');
+export const EXE = path.join(WIN_BUILD, 'VantriSupport.exe');
+export const LAUNCHER = path.join(WIN_BUILD, 'standins/vts-launch.exe');
+const WINE_RUN = path.join(ROOT, 'tests/rig/wine-run');
+
+// A Linux path as Wine sees it (drive Z: is the Linux root).
+export function winPath(linuxPath) {
+  return 'Z:' + path.resolve(linuxPath).replaceAll('/', '\\');
+}
+
+// A fresh folder on Linux, removed when the test ends.
+export function tempFolder(t, prefix = 'vts-') {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  return dir;
+}
+
+// Copies the program into its own folder (so its `data` folder beside it is the test's own).
+export function copyProgram(folder) {
+  const exe = path.join(folder, 'VantriSupport.exe');
+  fs.copyFileSync(EXE, exe);
+  return exe;
+}
+
+// Starts a Windows program. With `winEnv`, it goes through the launcher, which sets those
+// variables on the Windows side (Wine overrides LOCALAPPDATA, TEMP, TMP, COMPUTERNAME).
+// Returns { child, done } where done resolves to { code, stdout, stderr }.
+export function startWindows(program, args = [], { winEnv = null, env = {}, timeoutMs = 60000 } = {}) {
+  let argv = [program, ...args];
+  if (winEnv) {
+    const envArgs = Object.entries(winEnv).flatMap(([k, v]) => ['--env', `${k}=${v}`]);
+    argv = [LAUNCHER, ...envArgs, '--', winPath(program), ...args];
+  }
+  const child = spawn(WINE_RUN, argv, { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
+  let stdout = '';
+  let stderr = '';
+  child.stdout.on('data', (d) => (stdout += d));
+  child.stderr.on('data', (d) => (stderr += d));
+  const done = new Promise((resolve) => {
+    const timer = setTimeout(() => child.kill('SIGKILL'), timeoutMs);
+    child.on('close', (code) => {
+      clearTimeout(timer);
+      resolve({ code, stdout, stderr });
+    });
+  });
+  return { child, done };
+}
+
+export async function runWindows(program, args = [], options = {}) {
+  return startWindows(program, args, options).done;
+}
+
+// Ends every Windows process whose command line mentions the folder (programs copied there by
+// copyProgram). Wine runs each Windows process as a Linux process of its own.
+export function killProcessesUnder(folder) {
+  const needle = winPath(folder).toLowerCase();
+  const linuxNeedle = path.resolve(folder).toLowerCase();
+  for (const pid of fs.readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
+    let cmdline = '';
+    try {
+      cmdline = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').replaceAll('\0', ' ').toLowerCase();
+    } catch {
+      continue;
+    }
+    if (Number(pid) !== process.pid && (cmdline.includes(needle) || cmdline.includes(linuxNeedle))) {
+      try {
+        process.kill(Number(pid), 'SIGKILL');
+      } catch {}
+    }
+  }
+}
+
+// Polls until fn() returns a truthy value, or throws after timeoutMs.
+export async function waitFor(fn, { timeoutMs = 20000, intervalMs = 100, what = 'condition' } = {}) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const v = await fn();
+    if (v) return v;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, intervalMs));
+  }
+}

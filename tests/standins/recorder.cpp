@@ -1,0 +1,78 @@
+// Stand-in for a Windows command-line tool (powershell.exe, schtasks.exe, ...), installed into
+// the test prefix's system folder in place of Wine's stubs.
+//
+// When VTS_STANDIN_DIR names a folder, each run appends one JSON line to
+// <dir>\<tool>.calls.jsonl: {"exe": own path, "cmdline": raw command line, "args": [...]}
+// and answers as <dir>\<tool>.reply.json says:
+//   {"code": exit code, "stdout": text, "stderr": text, "repeat": n, "sleep_ms": n}
+// (stderr is written first, n times each, so a caller that reads the streams one after the
+// other would block). Without the folder or the reply file it prints nothing and exits 0.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+std::string utf8(const std::wstring& w) {
+  if (w.empty()) return {};
+  const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+  std::string out(n, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+std::wstring env(const wchar_t* name) {
+  wchar_t buf[4096];
+  const DWORD n = GetEnvironmentVariableW(name, buf, 4096);
+  return n && n < 4096 ? std::wstring(buf, n) : std::wstring();
+}
+
+void write_all(HANDLE h, const std::string& s) {
+  DWORD done = 0;
+  size_t at = 0;
+  while (at < s.size() && WriteFile(h, s.data() + at, static_cast<DWORD>(s.size() - at), &done, nullptr)) at += done;
+}
+
+}  // namespace
+
+int main() {
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring tool = self;
+  tool = tool.substr(tool.find_last_of(L"\\/") + 1);
+  tool = tool.substr(0, tool.find_last_of(L'.'));
+  for (auto& c : tool) c = static_cast<wchar_t>(towlower(c));
+
+  const std::wstring dir = env(L"VTS_STANDIN_DIR");
+  if (dir.empty()) return 0;
+
+  nlohmann::json call;
+  call["exe"] = utf8(self);
+  call["cmdline"] = utf8(GetCommandLineW());
+  call["args"] = nlohmann::json::array();
+  int argc = 0;
+  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  for (int i = 1; argv && i < argc; ++i) call["args"].push_back(utf8(argv[i]));
+  {
+    std::ofstream log(std::filesystem::path(dir + L"\\" + tool + L".calls.jsonl"), std::ios::app | std::ios::binary);
+    log << call.dump() << "\n";
+  }
+
+  std::ifstream reply_file(std::filesystem::path(dir + L"\\" + tool + L".reply.json"), std::ios::binary);
+  if (!reply_file) return 0;
+  std::stringstream text;
+  text << reply_file.rdbuf();
+  const auto reply = nlohmann::json::parse(text.str(), nullptr, false);
+  if (!reply.is_object()) return 0;
+  const int repeat = reply.value("repeat", 1);
+  for (int i = 0; i < repeat; ++i) write_all(GetStdHandle(STD_ERROR_HANDLE), reply.value("stderr", ""));
+  for (int i = 0; i < repeat; ++i) write_all(GetStdHandle(STD_OUTPUT_HANDLE), reply.value("stdout", ""));
+  if (reply.contains("sleep_ms")) Sleep(reply.value("sleep_ms", 0));
+  return reply.value("code", 0);
+}
