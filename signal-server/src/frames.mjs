@@ -1,0 +1,128 @@
+// Reading the frames the pages send: one JSON object whose `t` names a type known on that
+// socket, with fields of the right kinds. Anything else reads as null and is dropped; a frame
+// that passes holds only the fields below (defaults filled in), so nothing else is ever passed
+// on to another socket.
+
+export const NAME_MAX = 64; // characters kept of a display name
+const DATA_DEPTH_MAX = 8; // nesting of a signalling payload ({"sdp": {...}} is 2)
+
+const text = (max, { optional = false, min = 0 } = {}) => ({ kind: 'text', max, min, optional });
+const name = { kind: 'name', optional: true };
+const flag = (optional = false) => ({ kind: 'flag', optional });
+const data = { kind: 'data' };
+const token = text(64); // sid, cid, member id
+const reason = text(32, { optional: true });
+
+// Per socket kind, the frame types it may send and their fields.
+const FRAMES = {
+  host: {
+    hello: { key: text(512, { min: 32 }), name, ver: text(32, { optional: true }) },
+    ping: {},
+    answer: { sid: token, ok: flag(), reason },
+    signal: { sid: token, data },
+    bye: { sid: token, why: reason },
+    ringans: { cid: token, ok: flag(), reason },
+    csignal: { cid: token, data },
+    hangup: { cid: token },
+  },
+  join: {
+    join: { name, pass: text(256, { optional: true }) },
+    ping: {},
+    signal: { data },
+    bye: { why: reason },
+    cancel: { why: reason },
+  },
+  ring: {
+    ring: { name, from: text(16, { optional: true }) },
+    ping: {},
+    signal: { data },
+    hangup: {},
+  },
+  call: {
+    join: { name, create: flag(true) },
+    ping: {},
+    signal: { to: token, data },
+    state: { talk: flag(true), muted: flag(true) },
+    kick: { id: token },
+  },
+};
+
+const INVALID = Symbol('invalid');
+
+// The frame in `raw` (a WebSocket message) for a socket of `kind`, or null.
+export function readFrame(kind, raw, isBinary, frameMax) {
+  if (isBinary || raw.length > frameMax) return null;
+  let value;
+  try {
+    value = JSON.parse(raw.toString('utf8'));
+  } catch {
+    return null;
+  }
+  if (!isPlainObject(value) || typeof value.t !== 'string') return null;
+  const types = FRAMES[kind];
+  if (!Object.hasOwn(types, value.t)) return null;
+  const frame = { t: value.t };
+  for (const [field, spec] of Object.entries(types[value.t])) {
+    const read = readField(value[field], spec);
+    if (read === INVALID) return null;
+    frame[field] = read;
+  }
+  return frame;
+}
+
+function readField(value, spec) {
+  if (value === undefined) {
+    if (spec.kind === 'name' || (spec.kind === 'text' && spec.optional)) return '';
+    if (spec.kind === 'flag' && spec.optional) return false;
+    return INVALID;
+  }
+  switch (spec.kind) {
+    case 'name':
+      return typeof value === 'string' ? cutName(value) : INVALID;
+    case 'text':
+      return typeof value === 'string' && value.length >= spec.min && value.length <= spec.max
+        ? value : INVALID;
+    case 'flag':
+      return typeof value === 'boolean' ? value : INVALID;
+    case 'data':
+      return isPlainObject(value) && depthWithin(value, DATA_DEPTH_MAX) ? value : INVALID;
+    default:
+      return INVALID;
+  }
+}
+
+// The first NAME_MAX characters (code points, so no half of a surrogate pair is left).
+export function cutName(value) {
+  if (value.length <= NAME_MAX) return value;
+  let out = '';
+  let count = 0;
+  for (const ch of value) {
+    if (count === NAME_MAX) break;
+    out += ch;
+    count += 1;
+  }
+  return out;
+}
+
+function isPlainObject(value) {
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
+
+// Whether `value` nests no deeper than `max` (checked without recursion: the payload is
+// passed on with JSON.stringify, which a deep one would overflow).
+function depthWithin(value, max) {
+  const stack = [[value, 1]];
+  while (stack.length) {
+    const [v, depth] = stack.pop();
+    if (depth > max) return false;
+    for (const child of Object.values(v)) {
+      if (typeof child === 'object' && child !== null) stack.push([child, depth + 1]);
+    }
+  }
+  return true;
+}
+
+// Reasons passed on from one side to the other: a known one, or the fallback.
+export function knownReason(value, known, fallback) {
+  return known.includes(value) ? value : fallback;
+}
