@@ -33,17 +33,18 @@ export class Ownership {
     this.owners.delete(id); // moved to the newest end
     this.owners.set(id, hash);
     if (known === undefined) {
-      this.forgetOldest();
+      this.forgetOldest(id);
       this.scheduleSave();
     }
     return true;
   }
 
-  // Keeps the table within maxIds, forgetting the longest unseen IDs that are offline.
-  forgetOldest() {
+  // Keeps the table within maxIds, forgetting the longest unseen IDs that are offline (never
+  // `claimed`, which is registering right now).
+  forgetOldest(claimed) {
     for (const id of this.owners.keys()) {
       if (this.owners.size <= this.maxIds) return;
-      if (!this.isOnline(id)) this.owners.delete(id);
+      if (id !== claimed && !this.isOnline(id)) this.owners.delete(id);
     }
   }
 
