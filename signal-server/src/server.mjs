@@ -57,6 +57,8 @@ export async function startServer(settings = {}) {
     port,
     url: `http://${urlHost(config.host)}:${port}`,
     config,
+    // What the server holds right now (tests check that nothing is left behind).
+    stats: () => ({ connections: connections.size, ...handlers.stats() }),
     close: () => new Promise((resolve) => {
       clearInterval(sweeper);
       for (const conn of connections) conn.ws.terminate();
@@ -80,11 +82,21 @@ function makeHandlers(config, log) {
   });
   const sessions = new SupportSessions({ config, registry, locks, ice, log });
   const phoneCalls = new PhoneCalls({ config, registry, ringLimit, ice });
+  const groupCalls = new GroupCalls({ config, ice });
   return {
     host: new HostRegistrations({ registry, ownership, sessions, phoneCalls }),
     join: sessions,
     ring: phoneCalls,
-    call: new GroupCalls({ config, ice }),
+    call: groupCalls,
+    stats: () => {
+      const hosts = [...registry.values()];
+      return {
+        registered: registry.size,
+        requests: hosts.reduce((n, h) => n + h.sessions.size, 0),
+        phoneCalls: hosts.reduce((n, h) => n + h.calls.size, 0),
+        groupCalls: groupCalls.calls.size,
+      };
+    },
     sweep: () => {
       locks.sweep();
       ringLimit.sweep();
