@@ -1,6 +1,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { serverFor, Peer, registeredHost, joining, acceptedSession, freshId } from './support.mjs';
+import {
+  serverFor, Peer, registeredHost, joining, acceptedSession, ringing, answered, freshId,
+} from './support.mjs';
 
 const EMPTY = { connections: 0, registered: 0, requests: 0, phoneCalls: 0, groupCalls: 0 };
 
@@ -30,23 +32,11 @@ test('a socket that closes at any step leaves no state behind', async (t) => {
       return [host, tech];
     }],
     ['ringing call', async (server) => {
-      const id = freshId();
-      const host = await registeredHost(server, id);
-      const caller = await Peer.open(server, `/ring/${id}`);
-      caller.send({ t: 'ring', name: 'C', from: '' });
-      await host.expect('ring');
-      await caller.expect('ringing');
+      const { host, caller } = await ringing(server, freshId());
       return [host, caller];
     }],
     ['answered call', async (server) => {
-      const id = freshId();
-      const host = await registeredHost(server, id);
-      const caller = await Peer.open(server, `/ring/${id}`);
-      caller.send({ t: 'ring', name: 'C', from: '' });
-      const { cid } = await host.expect('ring');
-      await caller.expect('ringing');
-      host.send({ t: 'ringans', cid, ok: true });
-      await caller.expect('answered');
+      const { host, caller } = await answered(server, freshId());
       return [host, caller];
     }],
     ['group call', async (server) => {

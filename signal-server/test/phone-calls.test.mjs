@@ -1,31 +1,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { serverFor, Peer, registeredHost, freshId } from './support.mjs';
+import { serverFor, registeredHost, freshId, calling, ringing, answered } from './support.mjs';
 
 const OFFER = { sdp: { type: 'offer', sdp: 'v=0\r\n' } };
 const ANSWER = { sdp: { type: 'answer', sdp: 'v=0\r\n' } };
-
-async function calling(server, id, { name = 'Caller', from = '987654321' } = {}) {
-  const caller = await Peer.open(server, `/ring/${id}`);
-  caller.send({ t: 'ring', name, from });
-  return caller;
-}
-
-// A call that rings at the host: { host, caller, cid }.
-async function ringing(server, id) {
-  const host = await registeredHost(server, id, { name: 'Callee' });
-  const caller = await calling(server, id);
-  const { cid } = await host.expect('ring');
-  await caller.expect('ringing');
-  return { host, caller, cid };
-}
-
-async function answered(server, id) {
-  const call = await ringing(server, id);
-  call.host.send({ t: 'ringans', cid: call.cid, ok: true });
-  await call.caller.expect('answered', { name: 'Callee' });
-  return call;
-}
 
 test('phone calls', async (t) => {
   const scenarios = [

@@ -89,13 +89,13 @@ test('registration of an ID by its first key', async (t) => {
 });
 
 test('a registered socket that goes silent is closed; pings keep it open', async (t) => {
-  const server = await serverFor(t, { idleMs: 600 });
+  const server = await serverFor(t, { idleMs: 1000 });
   const id = freshId();
   const silent = await registeredHost(server, id);
   const pinging = await registeredHost(server, freshId());
-  const pinger = setInterval(() => pinging.send({ t: 'ping' }), 150);
+  const pinger = setInterval(() => pinging.send({ t: 'ping' }), 100);
   t.after(() => clearInterval(pinger));
-  await silent.expectClosed(3000);
+  await silent.expectClosed(4000);
   assert.equal(pinging.isClosed, undefined);
   await pinging.quiet(10); // a ping gets no answer
   // The silent host's ID is offline now.

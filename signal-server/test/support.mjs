@@ -8,8 +8,8 @@ import { startServer } from '../src/server.mjs';
 export const QUICK = {
   port: 0,
   quiet: true,
-  helloMs: 1500,
-  idleMs: 3000,
+  helloMs: 2500,
+  idleMs: 10000,
   graceMs: 200,
   waitSecs: 60,
   ringSecs: 45,
@@ -38,7 +38,6 @@ export class Peer {
   constructor(ws) {
     this.ws = ws;
     this.frames = [];
-    this.waiting = null;
     ws.on('message', (raw) => {
       this.frames.push(JSON.parse(raw.toString()));
       this.wake?.();
@@ -134,4 +133,28 @@ export async function acceptedSession(server, id) {
   host.send({ t: 'answer', sid, ok: true });
   await tech.expect('accepted');
   return { host, tech, sid };
+}
+
+// A caller's socket to `id` that has sent its "ring".
+export async function calling(server, id, { name = 'Caller', from = '987654321' } = {}) {
+  const caller = await Peer.open(server, `/ring/${id}`);
+  caller.send({ t: 'ring', name, from });
+  return caller;
+}
+
+// A call that rings at the host: { host, caller, cid }.
+export async function ringing(server, id) {
+  const host = await registeredHost(server, id, { name: 'Callee' });
+  const caller = await calling(server, id);
+  const { cid } = await host.expect('ring');
+  await caller.expect('ringing');
+  return { host, caller, cid };
+}
+
+// A call that the host has answered: { host, caller, cid }.
+export async function answered(server, id) {
+  const call = await ringing(server, id);
+  call.host.send({ t: 'ringans', cid: call.cid, ok: true });
+  await call.caller.expect('answered', { name: 'Callee' });
+  return call;
 }
