@@ -62,25 +62,25 @@ export function readFrame(kind, raw, isBinary, frameMax) {
   const types = FRAMES[kind];
   if (!Object.hasOwn(types, value.t)) return null;
   const frame = { t: value.t };
-  for (const [field, spec] of Object.entries(types[value.t])) {
-    const read = readField(value[field], spec);
+  for (const [field, rule] of Object.entries(types[value.t])) {
+    const read = readField(value[field], rule);
     if (read === INVALID) return null;
     frame[field] = read;
   }
   return frame;
 }
 
-function readField(value, spec) {
+function readField(value, rule) {
   if (value === undefined) {
-    if (spec.kind === 'name' || (spec.kind === 'text' && spec.optional)) return '';
-    if (spec.kind === 'flag' && spec.optional) return false;
+    if (rule.kind === 'name' || (rule.kind === 'text' && rule.optional)) return '';
+    if (rule.kind === 'flag' && rule.optional) return false;
     return INVALID;
   }
-  switch (spec.kind) {
+  switch (rule.kind) {
     case 'name':
       return typeof value === 'string' ? cutName(value) : INVALID;
     case 'text':
-      return typeof value === 'string' && value.length >= spec.min && value.length <= spec.max
+      return typeof value === 'string' && value.length >= rule.min && value.length <= rule.max
         ? value : INVALID;
     case 'flag':
       return typeof value === 'boolean' ? value : INVALID;
