@@ -3,43 +3,43 @@
 // that passes holds only the fields below (defaults filled in), so nothing else is ever passed
 // on to another socket.
 
-export const NAME_MAX = 64; // characters kept of a display name
+export const NAME_MAX = 64; // characters kept of a display name or other free text
 const DATA_DEPTH_MAX = 8; // nesting of a signalling payload ({"sdp": {...}} is 2)
 
 const text = (max, { optional = false, min = 0 } = {}) => ({ kind: 'text', max, min, optional });
-const name = { kind: 'name', optional: true };
+// Free text (names, versions, reasons): any length is taken, cut to NAME_MAX characters.
+const cut = { kind: 'cut', optional: true };
 const flag = (optional = false) => ({ kind: 'flag', optional });
 const data = { kind: 'data' };
 const token = text(64); // sid, cid, member id
-const reason = text(32, { optional: true });
 
 // Per socket kind, the frame types it may send and their fields.
 const FRAMES = {
   host: {
-    hello: { key: text(512, { min: 32 }), name, ver: text(32, { optional: true }) },
+    hello: { key: text(512, { min: 32 }), name: cut, ver: cut },
     ping: {},
-    answer: { sid: token, ok: flag(), reason },
+    answer: { sid: token, ok: flag(), reason: cut },
     signal: { sid: token, data },
-    bye: { sid: token, why: reason },
-    ringans: { cid: token, ok: flag(), reason },
+    bye: { sid: token, why: cut },
+    ringans: { cid: token, ok: flag(), reason: cut },
     csignal: { cid: token, data },
     hangup: { cid: token },
   },
   join: {
-    join: { name, pass: text(256, { optional: true }) },
+    join: { name: cut, pass: text(256, { optional: true }) },
     ping: {},
     signal: { data },
-    bye: { why: reason },
-    cancel: { why: reason },
+    bye: { why: cut },
+    cancel: { why: cut },
   },
   ring: {
-    ring: { name, from: text(16, { optional: true }) },
+    ring: { name: cut, from: cut },
     ping: {},
     signal: { data },
     hangup: {},
   },
   call: {
-    join: { name, create: flag(true) },
+    join: { name: cut, create: flag(true) },
     ping: {},
     signal: { to: token, data },
     state: { talk: flag(true), muted: flag(true) },
@@ -72,13 +72,13 @@ export function readFrame(kind, raw, isBinary, frameMax) {
 
 function readField(value, rule) {
   if (value === undefined) {
-    if (rule.kind === 'name' || (rule.kind === 'text' && rule.optional)) return '';
+    if (rule.kind === 'cut' || (rule.kind === 'text' && rule.optional)) return '';
     if (rule.kind === 'flag' && rule.optional) return false;
     return INVALID;
   }
   switch (rule.kind) {
-    case 'name':
-      return typeof value === 'string' ? cutName(value) : INVALID;
+    case 'cut':
+      return typeof value === 'string' ? cutText(value) : INVALID;
     case 'text':
       return typeof value === 'string' && value.length >= rule.min && value.length <= rule.max
         ? value : INVALID;
@@ -92,7 +92,7 @@ function readField(value, rule) {
 }
 
 // The first NAME_MAX characters (code points, so no half of a surrogate pair is left).
-export function cutName(value) {
+export function cutText(value) {
   if (value.length <= NAME_MAX) return value;
   let out = '';
   let count = 0;

@@ -23,6 +23,8 @@ test('phone calls', async (t) => {
         const host = await registeredHost(server, id);
         await calling(server, id, { from: 'not an id' });
         await host.expect('ring', { from: '' });
+        await calling(server, id, { from: '1'.repeat(500) });
+        await host.expect('ring', { from: '' });
       },
     },
     {
@@ -139,7 +141,7 @@ test('a declined call reaches the caller with the callee\'s reason', async (t) =
   const host = await registeredHost(server, id);
   const cases = [
     ['declined', 'declined'], ['busy', 'busy'], ['timeout', 'timeout'], ['unavailable', 'unavailable'],
-    [undefined, 'declined'], ['limit', 'declined'],
+    [undefined, 'declined'], ['limit', 'declined'], ['r'.repeat(5000), 'declined'],
   ];
   for (const [given, passed] of cases) {
     const caller = await calling(server, id);

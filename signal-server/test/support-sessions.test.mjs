@@ -186,6 +186,7 @@ test('the host\'s refusals reach the technician as "denied" with the reason', as
   const cases = [
     ['busy', 'busy'], ['unavailable', 'unavailable'], ['timeout', 'timeout'], ['denied', 'denied'],
     ['cancelled', 'cancelled'], ['badkey', 'badkey'], [undefined, 'denied'], ['whatever', 'denied'],
+    ['r'.repeat(5000), 'denied'],
   ];
   for (const [given, passed] of cases) {
     const tech = await joining(server, id, { pass: 'guess' });
