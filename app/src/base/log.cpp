@@ -29,6 +29,9 @@ IoStatus write_json_pretty(const fs::path& path, const Json& value) {
 }
 
 Result<Json> load_json_file(const fs::path& path) {
+  // A rename by another thread of this process over a file held open here would fail on
+  // Windows; under the file's lock the two take turns.
+  const auto lock = lock_file(path);
   IoStatus status;
   const auto bytes = read_file(path, &status);
   if (!bytes) return Result<Json>::fail(status.text());

@@ -5,20 +5,9 @@
 #include <regex>
 #include <thread>
 
-#include "sys/folders.h"
-#include "test_support/temp_folder.h"
+#include "test_support/test_data_dir.h"
 
 namespace {
-
-// The data folder is set once per process; every test here works inside it.
-const fs::path& test_data_dir() {
-  static TempFolder folder;
-  static const fs::path dir = [] {
-    set_data_dir(folder.path() / "data");
-    return data_dir();
-  }();
-  return dir;
-}
 
 fs::path log_path() { return test_data_dir() / "vantrisupport.log"; }
 fs::path old_log_path() { return test_data_dir() / "vantrisupport.anterior.log"; }

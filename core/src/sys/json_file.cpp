@@ -3,12 +3,15 @@
 #include "file_lock.h"
 
 IoStatus replace_file_contents(const fs::path& path, std::string_view bytes) {
+  return replace_file_contents(path, bytes, tmp_sibling(path));
+}
+
+IoStatus replace_file_contents(const fs::path& path, std::string_view bytes, const fs::path& tmp) {
   const auto lock = lock_file(path);
   if (path.has_parent_path()) {
     IoStatus s = create_folders(path.parent_path());
     if (!s.ok()) return s;
   }
-  const fs::path tmp = tmp_sibling(path);
   IoStatus s = write_file(tmp, bytes);
   if (!s.ok()) return s;
   return replace_file(tmp, path);

@@ -14,6 +14,8 @@ IoStatus write_json_atomic(const fs::path& path, const Json& value);
 // failure.
 std::optional<Json> read_json_file(const fs::path& path);
 
-// The shared steps of every whole-file JSON write: folder, temporary sibling, rename. Holds the
+// The shared steps of every whole-file write: folder, temporary sibling, rename. Holds the
 // file's lock throughout.
 IoStatus replace_file_contents(const fs::path& path, std::string_view bytes);
+// The same through a temporary file of the caller's naming.
+IoStatus replace_file_contents(const fs::path& path, std::string_view bytes, const fs::path& tmp);

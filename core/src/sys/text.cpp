@@ -118,6 +118,24 @@ std::string utf8_replace_invalid(std::string_view bytes) {
   return out;
 }
 
+std::u32string utf8_to_utf32(std::string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  bool ok;
+  for (size_t i = 0; i < text.size();) out += decode_utf8(text, i, ok);
+  return out;
+}
+
+std::string utf32_to_utf8(std::u32string_view chars) {
+  std::string out;
+  out.reserve(chars.size());
+  for (const char32_t c : chars) {
+    const bool scalar = c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
+    append_utf8(out, scalar ? c : REPLACEMENT);
+  }
+  return out;
+}
+
 bool is_valid_utf8(std::string_view bytes) {
   bool ok = true;
   for (size_t i = 0; i < bytes.size() && ok;) decode_utf8(bytes, i, ok);

@@ -14,6 +14,10 @@ std::string utf16_to_utf8(std::u16string_view units);
 // Bytes that are not valid UTF-8 become U+FFFD (one per maximal invalid subpart).
 std::string utf8_replace_invalid(std::string_view bytes);
 
+// UTF-8 to Unicode scalar values and back. Invalid UTF-8 becomes U+FFFD, as above.
+std::u32string utf8_to_utf32(std::string_view text);
+std::string utf32_to_utf8(std::u32string_view chars);
+
 // True when the bytes are well-formed UTF-8 (no overlongs, surrogates or values above U+10FFFF).
 bool is_valid_utf8(std::string_view bytes);
 
