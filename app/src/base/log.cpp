@@ -16,7 +16,11 @@ void log_line(std::string_view text) {
   // and no entry lands in a file that is being renamed away.
   const auto lock = lock_file(log);
   const auto size = file_size_of(log);
-  if (size && *size > LOG_ROTATE_BYTES) replace_file(log, folder / "vantrisupport.anterior.log");
+  // Tried once: while a log viewer holds either file open the rename fails, and waiting for it
+  // on every entry would hold up every thread that logs. The log grows on until it succeeds.
+  if (size && *size > LOG_ROTATE_BYTES) {
+    replace_file(log, folder / "vantrisupport.anterior.log", /*retry=*/false);
+  }
   std::string entry = local_time_text();
   entry += ' ';
   entry += text;

@@ -5,6 +5,10 @@
 #include <regex>
 #include <thread>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "test_support/test_data_dir.h"
 
 namespace {
@@ -71,6 +75,24 @@ TEST(LogLine, ConcurrentRotationLosesNoEntryAndRotatesOnce) {
   EXPECT_EQ(std::count(fresh.begin(), fresh.end(), '\n'), 400);
   EXPECT_EQ(*file_size_of(old_log_path()), LOG_ROTATE_BYTES + 1);
 }
+
+#ifdef _WIN32
+TEST(LogLine, ARotationRefusedByAnOpenFileLeavesTheLogGrowing) {
+  reset_logs();
+  ASSERT_TRUE(write_file(old_log_path(), "older").ok());
+  ASSERT_TRUE(write_file(log_path(), std::string(LOG_ROTATE_BYTES + 1, 'x')).ok());
+  // A viewer holding the previous log open (without sharing deletion) refuses the rename.
+  HANDLE viewer = CreateFileW(old_log_path().wstring().c_str(), GENERIC_READ, FILE_SHARE_READ,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(viewer, INVALID_HANDLE_VALUE);
+  log_line("sigue");
+  CloseHandle(viewer);
+  EXPECT_EQ(read_file(old_log_path()).value_or(""), "older");
+  EXPECT_EQ(*file_size_of(log_path()), LOG_ROTATE_BYTES + 1 + 26);  // the entry was appended
+  log_line("rota");  // once the file is free, the next entry rotates
+  EXPECT_EQ(read_file(log_path()).value_or("").substr(19), " rota\n");
+}
+#endif
 
 TEST(WriteJsonPretty, UsesTwoSpacesAndTheTmpSibling) {
   const fs::path f = test_data_dir() / "docs" / "identidad.json";

@@ -39,8 +39,9 @@ std::optional<std::string> read_file(const fs::path& path, IoStatus* status = nu
 IoStatus append_file(const fs::path& path, std::string_view bytes);
 
 // Renames `from` over `to`, replacing it. A target that another program holds open refuses the
-// rename for a moment; it is retried for about a second before the failure is returned.
-IoStatus replace_file(const fs::path& from, const fs::path& to);
+// rename for a moment; it is retried for about a second before the failure is returned, unless
+// `retry` is false (a caller that can simply try again later).
+IoStatus replace_file(const fs::path& from, const fs::path& to, bool retry = true);
 
 // Copies `from` over `to`, replacing it.
 IoStatus copy_file_over(const fs::path& from, const fs::path& to);

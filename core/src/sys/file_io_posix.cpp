@@ -74,7 +74,7 @@ std::optional<std::string> read_file(const fs::path& path, IoStatus* status) {
   return out;
 }
 
-IoStatus replace_file(const fs::path& from, const fs::path& to) {
+IoStatus replace_file(const fs::path& from, const fs::path& to, bool) {
   if (::rename(from.c_str(), to.c_str()) != 0) return IoStatus::last_error();
   return IoStatus::success();
 }

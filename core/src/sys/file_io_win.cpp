@@ -111,9 +111,9 @@ std::optional<std::string> read_file(const fs::path& path, IoStatus* status) {
   return out;
 }
 
-IoStatus replace_file(const fs::path& from, const fs::path& to) {
+IoStatus replace_file(const fs::path& from, const fs::path& to, bool retry) {
   // A virus scanner, an indexer or an editor can hold the target open for a moment.
-  constexpr int attempts = 20;
+  const int attempts = retry ? 20 : 1;
   for (int i = 0;; ++i) {
     if (MoveFileExW(wide(from).c_str(), wide(to).c_str(),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
