@@ -54,6 +54,8 @@ Json run(const std::vector<std::string>& args) {
   const std::string operand = args.size() > 1 ? args[1] : "";
   if (command == "monitors") return monitors_json();
   if (command == "input") {
+    // Wine loads its display driver, which moves the X pointer, with the first window.
+    CreateWindowExW(0, L"STATIC", L"probe", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
     const InputBatch batch = read_input_batch(parse_json(operand).value_or(Json()));
     return Json::object({{"n", inject_input_events(batch.ev, batch.mon)}});
   }

@@ -1,0 +1,95 @@
+// X displays for Node tests beyond the rig's Xvfb: an Xorg server with two outputs (several
+// monitors, real mode changes), and a Wine prefix of the test's own to run programs on it.
+//
+// Wine keeps its monitor list in the wineserver, which the first display it saw fills: a program
+// on another display needs a prefix (and so a wineserver) of its own.
+import { execFileSync, spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { ROOT, WIN_BUILD, tempFolder, waitFor } from './wine.mjs';
+
+// The DISPLAY of the rig's Xvfb, from the state file that wine-up writes.
+export function rigDisplay() {
+  const state = fs.readFileSync(path.join(WIN_BUILD, 'rig.env'), 'utf8');
+  const m = state.match(/DISPLAY=(:\d+)/);
+  if (!m) throw new Error('the rig has no display (run tests/rig/wine-up)');
+  return m[1];
+}
+
+// Runs an X client on a display; its standard output.
+export function xclient(display, program, args) {
+  return execFileSync(program, args, { env: { ...process.env, DISPLAY: display }, encoding: 'utf8' });
+}
+
+// Waits until the X pointer is within a pixel of (x, y): Wine's absolute mapping can land one
+// pixel short, and the first move can take a moment.
+export async function pointerNear(display, x, y) {
+  let last = '';
+  try {
+    await waitFor(() => {
+      last = xclient(display, 'xdotool', ['getmouselocation', '--shell']);
+      const px = Number(last.match(/^X=(\d+)/m)[1]);
+      const py = Number(last.match(/^Y=(\d+)/m)[1]);
+      return Math.abs(px - x) <= 1 && Math.abs(py - y) <= 1;
+    }, { timeoutMs: 10000, what: `the pointer at ${x},${y}` });
+  } catch (e) {
+    throw new Error(`${e.message}; last seen ${last.trim().replace(/\n/g, ' ')}`);
+  }
+}
+
+// The outputs' geometry as xrandr reports it: { DUMMY0: '1280x800+0+0', ... }.
+export function xrandrMonitors(display) {
+  const out = {};
+  for (const m of xclient(display, 'xrandr', ['--listmonitors']).matchAll(/(\d+)\/\d+x(\d+)\/\d+\+(-?\d+)\+(-?\d+)\s+(\S+)\s*$/gm)) {
+    out[m[5]] = `${m[1]}x${m[2]}+${m[3]}+${m[4]}`;
+  }
+  return out;
+}
+
+// Starts Xorg with the dummy driver on a free display and places DUMMY0 (1280x800, primary) and
+// DUMMY1 (1024x768) side by side. Ended by its PID when the test ends. Returns { display, pid }.
+export async function startDummyDisplay(t) {
+  const dir = tempFolder(t, 'vts-xorg-');
+  fs.mkdirSync(path.join(dir, 'conf.d'));
+  const server = spawn('Xorg', ['-displayfd', '3', '-noreset', '-nolisten', 'tcp',
+    '-config', path.join(ROOT, 'tests/rig/xorg-dummy.conf'), '-configdir', path.join(dir, 'conf.d'),
+    '-logfile', path.join(dir, 'xorg.log')], { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+  t.after(() => server.kill('SIGTERM'));
+  let number = '';
+  server.stdio[3].on('data', (d) => (number += d));
+  await waitFor(() => number.includes('\n') || server.exitCode !== null, { what: 'Xorg to start' });
+  if (!number.includes('\n')) throw new Error(`Xorg did not start: ${fs.readFileSync(path.join(dir, 'xorg.log'), 'utf8').slice(-2000)}`);
+  const display = `:${number.trim()}`;
+  for (const mode of ['1280x800', '1024x768', '800x600']) xclient(display, 'xrandr', ['--addmode', 'DUMMY1', mode]);
+  xclient(display, 'xrandr', ['--output', 'DUMMY1', '--mode', '1024x768', '--right-of', 'DUMMY0']);
+  await waitFor(() => Object.keys(xrandrMonitors(display)).length === 2, { what: 'two outputs' });
+  return { display, pid: server.pid };
+}
+
+// A copy of the rig's Wine prefix with its own wineserver, for programs on `display`. Returns
+// run(program, args) -> { code, stdout, stderr }. The server and the copy go when the test ends.
+export function ownWinePrefix(t, display) {
+  const prefix = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'vts-prefix-')), 'prefix');
+  execFileSync('cp', ['-a', '--reflink=auto', path.join(WIN_BUILD, 'wineprefix'), prefix]);
+  const env = {
+    ...process.env, DISPLAY: display, WINEPREFIX: prefix, WINEARCH: 'win64',
+    WINEDEBUG: '-all', WINEDLLOVERRIDES: 'mscoree,mshtml=',
+  };
+  // One server for all the test's programs (else each would start and stop its own), and Wine's
+  // services started without the test's pipes, which they would otherwise hold open.
+  execFileSync('wineserver', ['-p'], { env, stdio: 'ignore' });
+  execFileSync('wine', ['cmd', '/c', 'exit'], { env, stdio: 'ignore' });
+  t.after(() => {
+    try { execFileSync('wineserver', ['-k'], { env, stdio: 'ignore' }); } catch {}
+    fs.rmSync(path.dirname(prefix), { recursive: true, force: true });
+  });
+  return (program, args = []) => new Promise((resolve) => {
+    const child = spawn('wine', [program, ...args], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+    let stdout = '';
+    let stderr = '';
+    child.stdout.on('data', (d) => (stdout += d));
+    child.stderr.on('data', (d) => (stderr += d));
+    child.on('close', (code) => resolve({ code, stdout, stderr }));
+  });
+}
