@@ -1,21 +1,15 @@
-// X displays for Node tests beyond the rig's Xvfb: an Xorg server with two outputs (several
+// X displays of a test's own: an Xvfb like the rig's, an Xorg server with two outputs (several
 // monitors, real mode changes), and a Wine prefix of the test's own to run programs on it.
 //
-// Wine keeps its monitor list in the wineserver, which the first display it saw fills: a program
-// on another display needs a prefix (and so a wineserver) of its own.
+// Wine keeps its monitor list and its idea of the pointer position in the wineserver, shared by
+// every program of the prefix: a program on another display needs a prefix (and so a
+// wineserver) of its own, and so does a test whose checks other programs of the rig's prefix
+// could disturb (the pointer position).
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { ROOT, WIN_BUILD, tempFolder, waitFor } from './wine.mjs';
-
-// The DISPLAY of the rig's Xvfb, from the state file that wine-up writes.
-export function rigDisplay() {
-  const state = fs.readFileSync(path.join(WIN_BUILD, 'rig.env'), 'utf8');
-  const m = state.match(/DISPLAY=(:\d+)/);
-  if (!m) throw new Error('the rig has no display (run tests/rig/wine-up)');
-  return m[1];
-}
 
 // Runs an X client on a display; its standard output.
 export function xclient(display, program, args) {
@@ -47,24 +41,39 @@ export function xrandrMonitors(display) {
   return out;
 }
 
+// Starts an X server whose -displayfd answer arrives on fd 3; ended by its PID when the test
+// ends. Returns { display, pid }.
+async function startServer(t, program, args, logFile) {
+  const server = spawn(program, ['-displayfd', '3', '-noreset', '-nolisten', 'tcp', ...args],
+    { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+  t.after(() => server.kill('SIGTERM'));
+  let number = '';
+  server.stdio[3].on('data', (d) => (number += d));
+  await waitFor(() => number.includes('\n') || server.exitCode !== null, { what: `${program} to start` });
+  if (!number.includes('\n')) {
+    const log = logFile && fs.existsSync(logFile) ? fs.readFileSync(logFile, 'utf8').slice(-2000) : '';
+    throw new Error(`${program} did not start ${log}`);
+  }
+  return { display: `:${number.trim()}`, pid: server.pid };
+}
+
+// An Xvfb display of the test's own, like the rig's: one 1280x800 monitor.
+export async function startXvfb(t) {
+  return startServer(t, 'Xvfb', ['-screen', '0', '1280x800x24']);
+}
+
 // Starts Xorg with the dummy driver on a free display and places DUMMY0 (1280x800, primary) and
 // DUMMY1 (1024x768) side by side. Ended by its PID when the test ends. Returns { display, pid }.
 export async function startDummyDisplay(t) {
   const dir = tempFolder(t, 'vts-xorg-');
   fs.mkdirSync(path.join(dir, 'conf.d'));
-  const server = spawn('Xorg', ['-displayfd', '3', '-noreset', '-nolisten', 'tcp',
-    '-config', path.join(ROOT, 'tests/rig/xorg-dummy.conf'), '-configdir', path.join(dir, 'conf.d'),
-    '-logfile', path.join(dir, 'xorg.log')], { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
-  t.after(() => server.kill('SIGTERM'));
-  let number = '';
-  server.stdio[3].on('data', (d) => (number += d));
-  await waitFor(() => number.includes('\n') || server.exitCode !== null, { what: 'Xorg to start' });
-  if (!number.includes('\n')) throw new Error(`Xorg did not start: ${fs.readFileSync(path.join(dir, 'xorg.log'), 'utf8').slice(-2000)}`);
-  const display = `:${number.trim()}`;
+  const log = path.join(dir, 'xorg.log');
+  const { display, pid } = await startServer(t, 'Xorg', ['-config', path.join(ROOT, 'tests/rig/xorg-dummy.conf'),
+    '-configdir', path.join(dir, 'conf.d'), '-logfile', log], log);
   for (const mode of ['1280x800', '1024x768', '800x600']) xclient(display, 'xrandr', ['--addmode', 'DUMMY1', mode]);
   xclient(display, 'xrandr', ['--output', 'DUMMY1', '--mode', '1024x768', '--right-of', 'DUMMY0']);
   await waitFor(() => Object.keys(xrandrMonitors(display)).length === 2, { what: 'two outputs' });
-  return { display, pid: server.pid };
+  return { display, pid };
 }
 
 // A copy of the rig's Wine prefix with its own wineserver, for programs on `display`. Returns

@@ -25,8 +25,14 @@ std::optional<std::string> monitor_name_on(Desktop& desktop, std::size_t index) 
 
 enum class Restore { nothing, restored, failed };
 
+bool is_attached(Desktop& desktop, const std::string& monitor) {
+  const auto list = desktop.monitors();
+  return std::any_of(list.begin(), list.end(), [&](const MonitorInfo& m) { return m.name == monitor; });
+}
+
 // The restore itself. It counts as done when the monitor is back at its stored settings or at
-// the saved size; otherwise the file is kept so that the starting mode is not forgotten.
+// the saved size, or is no longer attached (a monitor comes back with its stored settings);
+// otherwise the file is kept so that the starting mode is not forgotten.
 Restore restore_saved_mode(Desktop& desktop) {
   const auto document = read_resolution_file();
   if (!document) return Restore::nothing;
@@ -38,7 +44,7 @@ Restore restore_saved_mode(Desktop& desktop) {
       at_saved_size = now->same_size(*saved) || apply_display_mode(name, *saved, desktop).empty();
     }
   }
-  if (reset != 0 && !at_saved_size) {
+  if (reset != 0 && !at_saved_size && is_attached(desktop, name)) {
     log_line("[RESOLUCION] " + name + ": no se pudo regresar la original (" +
              std::to_string(reset) + ")");
     return Restore::failed;

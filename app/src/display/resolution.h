@@ -39,8 +39,12 @@ std::optional<std::uint32_t> resolution_param(const Json& body, const std::strin
 Json set_resolution(std::size_t mon, std::optional<std::uint32_t> w, std::optional<std::uint32_t> h,
                     std::optional<ModeSize> fit, Desktop& desktop = system_desktop());
 
-// What the resolution menu shows for monitor `mon`: {"ok","monitor","actual","original",
-// "cambiada","modos"}, or {"ok":false,"msg":text}.
+// ResolutionInfo, what the resolution menu shows for monitor `mon`, or {"ok":false,"msg":text}:
+//   {"ok": true, "monitor": name, "actual": current mode or null,
+//    "original": the saved starting mode as stored when it is this monitor's, else the current
+//                mode or null,
+//    "cambiada": whether a temporary change is in force on any monitor,
+//    "modos": the offered modes (offered_display_modes), within the starting size}
 Json resolution_info(std::size_t mon, Desktop& desktop = system_desktop());
 
 // Puts the saved starting mode back and deletes resolucion.json. True when it did; false when

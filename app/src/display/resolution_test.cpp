@@ -219,6 +219,17 @@ TEST_F(Resolution, RestoreOfAFileFromAnEarlierRun) {
   EXPECT_FALSE(fs::exists(resolution_file_path()));
 }
 
+TEST_F(Resolution, AMonitorNoLongerAttachedHasNothingLeftToRestore) {
+  ASSERT_TRUE(write_file(resolution_file_path(), R"({"monitor":"DISPLAY9","orig":{"w":1280,"h":1024}})").ok());
+  EXPECT_TRUE(restore_resolution(desktop));
+  EXPECT_FALSE(fs::exists(resolution_file_path()));
+  EXPECT_NE(log().find("[RESOLUCION] DISPLAY9: se regresó la original (a mano)\n"), std::string::npos) << log();
+  // So it never stands in the way of a change on another monitor.
+  ASSERT_TRUE(write_file(resolution_file_path(), R"({"monitor":"DISPLAY9","orig":{"w":1280,"h":1024}})").ok());
+  EXPECT_EQ(dump_json(set(0, 1600, 900)), R"({"ok":true,"actual":{"w":1600,"h":900,"hz":60}})");
+  EXPECT_EQ(read_resolution_file().value()["monitor"], "DISPLAY1");
+}
+
 TEST_F(Resolution, InfoListsEachSizeOnceWithinTheStartingSize) {
   EXPECT_EQ(dump_json(resolution_info(0, desktop)),
             R"({"ok":true,"monitor":"DISPLAY1","actual":{"w":1920,"h":1080,"hz":60},)"

@@ -52,18 +52,21 @@ class FakeDesktop : public Desktop {
     return it->second.modes[index];
   }
 
+  // An unknown monitor is refused as the system does (DISP_CHANGE_BADPARAM).
   std::int32_t change_mode(const std::string& monitor, const DisplayMode& mode) override {
     mode_calls.push_back("change " + monitor + " " + display_mode_text(mode));
-    auto& screen = screens[monitor];
-    if (screen.change_result == 0) screen.current = mode;
-    return screen.change_result;
+    const auto it = screens.find(monitor);
+    if (it == screens.end()) return -5;
+    if (it->second.change_result == 0) it->second.current = mode;
+    return it->second.change_result;
   }
 
   std::int32_t reset_mode(const std::string& monitor) override {
     mode_calls.push_back("reset " + monitor);
-    auto& screen = screens[monitor];
-    if (screen.reset_result == 0) screen.current = screen.stored;
-    return screen.reset_result;
+    const auto it = screens.find(monitor);
+    if (it == screens.end()) return -5;
+    if (it->second.reset_result == 0) it->second.current = it->second.stored;
+    return it->second.reset_result;
   }
 
   void send_input(std::span<const InputRecord> records) override {
