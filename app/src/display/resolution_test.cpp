@@ -5,28 +5,17 @@
 #include <regex>
 
 #include "display/resolution_file.h"
-#include "sys/folders.h"
 #include "test_support/fake_desktop.h"
-#include "test_support/temp_folder.h"
+#include "test_support/log_tail.h"
+#include "test_support/test_data_dir.h"
 
 namespace {
-
-// The data folder is set once per process (other suites may have set it first).
-const fs::path& data_folder() {
-  static TempFolder folder;
-  static const fs::path dir = [] {
-    set_data_dir(folder.path() / "data");
-    create_folders(data_dir());
-    return data_dir();
-  }();
-  return dir;
-}
 
 class Resolution : public ::testing::Test {
  protected:
   void SetUp() override {
-    remove_file(data_folder() / "resolucion.json");
-    remove_file(data_folder() / "vantrisupport.log");
+    remove_data_files({"resolucion.json"});
+    log_.emplace();
     desktop.add_monitor({"DISPLAY1", 0, 0, 1920, 1080, true},
                         {{1920, 1080, 60}, {1920, 1080, 144}, {1600, 900, 60}, {1600, 900, 60},
                          {1280, 720, 60}, {800, 600, 60}});
@@ -37,12 +26,13 @@ class Resolution : public ::testing::Test {
   }
 
   std::string saved_file() const { return read_file(resolution_file_path()).value_or(""); }
-  std::string log() const { return read_file(data_folder() / "vantrisupport.log").value_or(""); }
+  std::string log() const { return log_->text(); }
   DisplayMode mode_of(const std::string& monitor) { return desktop.screens[monitor].current.value(); }
 
   Json set(std::size_t mon, std::uint32_t w, std::uint32_t h) { return set_resolution(mon, w, h, std::nullopt, desktop); }
 
   FakeDesktop desktop;
+  std::optional<LogTail> log_;
 };
 
 Json parsed(const char* text) { return *parse_json(text); }
