@@ -184,6 +184,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   if (sodium_init() < 0) return 1;
+  // Made before timing starts.
+  (void)deflated_corpus();
+  (void)signed_message();
   for (auto [name, fn] : std::initializer_list<std::pair<const char*, void (*)(benchmark::State&)>>{
            {"ours_sha256", ours_sha256}, {"ours_sha256_portable", ours_sha256_portable}, {"openssl_sha256", openssl_sha256},
            {"ours_sha512", ours_sha512}, {"openssl_sha512", openssl_sha512},

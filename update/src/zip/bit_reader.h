@@ -43,6 +43,13 @@ class BitReader {
     return true;
   }
 
+  // n bits known to be in the buffer.
+  std::uint32_t take_buffered(unsigned n) {
+    const auto value = static_cast<std::uint32_t>(buffer_ & ((std::uint64_t(1) << n) - 1));
+    drop(n);
+    return value;
+  }
+
   // Drops the rest of the current byte and hands back the whole bytes still buffered, so that
   // stored data can be read straight from the input.
   void align_to_byte() {

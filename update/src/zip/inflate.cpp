@@ -54,6 +54,7 @@ class Output {
   }
 
   std::size_t size() const { return size_; }
+  std::size_t spare() const { return room_ - size_; }  // bytes that fit without growing
 
   // Room for n more bytes; false past the limit.
   bool reserve(std::size_t n) {
@@ -202,9 +203,35 @@ class Inflater {
     return InflateError::none;
   }
 
-  // The symbols of one compressed block, up to its end code.
+  // The symbols of one compressed block, up to its end code. While a whole length/distance
+  // pair's bits are buffered and its longest copy fits, a symbol needs no checks but its own
+  // (the fast path); near the end of the input or of the room, every step is checked.
   InflateError codes(const HuffmanTable& literals, const HuffmanTable& distances) {
+    constexpr unsigned PAIR_BITS = 48;  // 15 + 5 for a length, 15 + 13 for a distance
+    constexpr std::size_t LONGEST_COPY = 258;
     for (;;) {
+      if (in_.available() < PAIR_BITS) in_.refill();
+      if (in_.available() >= PAIR_BITS && out_.spare() >= LONGEST_COPY) {
+        const HuffmanEntry e = literals.lookup(in_.peek());
+        if (e.bits == 0) return InflateError::invalid_code;
+        in_.drop(e.bits);
+        if (e.kind == SymbolKind::plain) {
+          out_.put(static_cast<std::uint8_t>(e.value));
+          continue;
+        }
+        if (e.kind == SymbolKind::end) return InflateError::none;
+        if (e.kind == SymbolKind::bad) return InflateError::invalid_code;
+        const std::size_t length = e.value + in_.take_buffered(e.extra);
+        const HuffmanEntry d = distances.lookup(in_.peek());
+        if (d.bits == 0) return InflateError::invalid_code;
+        in_.drop(d.bits);
+        if (d.kind == SymbolKind::bad) return InflateError::invalid_code;
+        const std::size_t distance = d.value + in_.take_buffered(d.extra);
+        if (distance > out_.size()) return InflateError::distance_too_far;
+        out_.copy_back(distance, length);
+        continue;
+      }
+
       const HuffmanEntry* entry = nullptr;
       if (const InflateError e = decode(literals, entry); e != InflateError::none) return e;
       if (entry->kind == SymbolKind::plain) {
