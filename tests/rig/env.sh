@@ -5,7 +5,9 @@ export WINEPREFIX=${VTS_WINEPREFIX:-$VTS_WIN_BUILD/wineprefix}
 export WINEARCH=win64
 export WINEDEBUG=${WINEDEBUG:--all}
 # No Mono or Gecko installers; the tools below run as the test stand-ins, not Wine's stubs.
-VTS_STANDIN_TOOLS="powershell.exe,schtasks.exe"
+# winebrowser.exe is what the shell opens web addresses with: its stand-in records them, so no
+# real browser ever opens.
+VTS_STANDIN_TOOLS="powershell.exe,schtasks.exe,winebrowser.exe"
 export WINEDLLOVERRIDES="mscoree,mshtml=;${VTS_STANDIN_TOOLS}=n"
 VTS_RIG_STATE=$VTS_WIN_BUILD/rig.env
 # The display and other values of the running rig (written by wine-up).

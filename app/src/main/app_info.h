@@ -3,8 +3,8 @@
 #include <atomic>
 #include <string_view>
 
-// Display name: window-title prefix, tray, message-box captions, task and shortcut names.
-inline constexpr std::string_view APP_NAME = "Vantri Support";
+#include "sys/app_name.h"  // APP_NAME
+
 // Application word that a running copy's /api/version answer and the update manifest carry.
 inline constexpr std::string_view APP_ID = "vantrisupport";
 inline constexpr std::string_view APP_VERSION = "0.4.3";

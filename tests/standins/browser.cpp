@@ -1,0 +1,110 @@
+// Stand-in for a Chromium-family browser. Tests copy it to a browser's install path under the
+// browser's file name (msedge.exe, chrome.exe, ...) or register it under App Paths.
+//
+// It opens one top-level window like a browser's app window: class "Chrome_WidgetWin_1",
+// title "Vantri Support", and runs until that window is closed or the process is ended.
+// When VTS_STANDIN_DIR names a folder, each start appends one JSON line to
+// <dir>\browser.calls.jsonl: {"exe": own path, "pid": process ID, "args": [...]}
+// and follows <dir>\browser.reply.json when present:
+//   {"window": "normal" | "minimized" | "none", "delay_ms": n, "title": text}
+// ("none": no window at all, like a browser left hanging; "delay_ms": the window comes late).
+#include <windows.h>
+#include <shellapi.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+std::string utf8(const std::wstring& w) {
+  if (w.empty()) return {};
+  const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+  std::string out(n, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+std::wstring wide(const std::string& s) {
+  if (s.empty()) return {};
+  const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+  std::wstring out(n, L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n);
+  return out;
+}
+
+std::wstring env(const wchar_t* name) {
+  wchar_t buf[4096];
+  const DWORD n = GetEnvironmentVariableW(name, buf, 4096);
+  return n && n < 4096 ? std::wstring(buf, n) : std::wstring();
+}
+
+nlohmann::json read_reply(const std::wstring& dir) {
+  std::ifstream file(std::filesystem::path(dir + L"\\browser.reply.json"), std::ios::binary);
+  if (!file) return nlohmann::json::object();
+  std::stringstream text;
+  text << file.rdbuf();
+  auto reply = nlohmann::json::parse(text.str(), nullptr, false);
+  return reply.is_object() ? reply : nlohmann::json::object();
+}
+
+void record_start(const std::wstring& dir) {
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  nlohmann::json call;
+  call["exe"] = utf8(self);
+  call["pid"] = GetCurrentProcessId();
+  call["args"] = nlohmann::json::array();
+  int argc = 0;
+  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  for (int i = 1; argv && i < argc; ++i) call["args"].push_back(utf8(argv[i]));
+  std::ofstream log(std::filesystem::path(dir + L"\\browser.calls.jsonl"), std::ios::app | std::ios::binary);
+  log << call.dump() << "\n";
+}
+
+LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_DESTROY) {
+    PostQuitMessage(0);
+    return 0;
+  }
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+}  // namespace
+
+int main() {
+  const std::wstring dir = env(L"VTS_STANDIN_DIR");
+  nlohmann::json reply = nlohmann::json::object();
+  if (!dir.empty()) {
+    record_start(dir);
+    reply = read_reply(dir);
+  }
+  const std::string mode = reply.value("window", "normal");
+  if (mode == "none") {
+    Sleep(INFINITE);
+    return 0;
+  }
+  Sleep(reply.value("delay_ms", 0));
+
+  const HINSTANCE instance = GetModuleHandleW(nullptr);
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = window_proc;
+  wc.hInstance = instance;
+  wc.lpszClassName = L"Chrome_WidgetWin_1";
+  RegisterClassW(&wc);
+  const std::wstring title = wide(reply.value("title", "Vantri Support"));
+  const HWND window = CreateWindowExW(0, wc.lpszClassName, title.c_str(), WS_OVERLAPPEDWINDOW, 40, 40, 480,
+                                      320, nullptr, nullptr, instance, nullptr);
+  if (!window) return 1;
+  ShowWindow(window, mode == "minimized" ? SW_SHOWMINIMIZED : SW_SHOWNORMAL);
+
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  return 0;
+}
