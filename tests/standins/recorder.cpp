@@ -7,9 +7,12 @@
 //   {"code": exit code, "stdout": text, "stderr": text, "repeat": n, "sleep_ms": n}
 // (stderr is written first, n times each, so a caller that reads the streams one after the
 // other would block). Without the folder or the reply file it prints nothing and exits 0.
+// {"sequence": [reply, reply, ...]} answers the n-th recorded call with the n-th reply, and
+// every later call with the last one.
 #include <windows.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -68,8 +71,17 @@ int main() {
   if (!reply_file) return 0;
   std::stringstream text;
   text << reply_file.rdbuf();
-  const auto reply = nlohmann::json::parse(text.str(), nullptr, false);
+  auto reply = nlohmann::json::parse(text.str(), nullptr, false);
   if (!reply.is_object()) return 0;
+  if (reply.contains("sequence") && reply["sequence"].is_array() && !reply["sequence"].empty()) {
+    std::ifstream calls(std::filesystem::path(dir + L"\\" + tool + L".calls.jsonl"), std::ios::binary);
+    size_t n = 0;
+    for (std::string line; std::getline(calls, line);) ++n;  // this call is the n-th
+    const auto& sequence = reply["sequence"];
+    const nlohmann::json chosen = sequence[std::min(n == 0 ? 0 : n - 1, sequence.size() - 1)];
+    reply = chosen;
+    if (!reply.is_object()) return 0;
+  }
   const int repeat = reply.value("repeat", 1);
   for (int i = 0; i < repeat; ++i) write_all(GetStdHandle(STD_ERROR_HANDLE), reply.value("stderr", ""));
   for (int i = 0; i < repeat; ++i) write_all(GetStdHandle(STD_OUTPUT_HANDLE), reply.value("stdout", ""));

@@ -26,6 +26,16 @@ class Standins {
     (void)write_file(folder_.path() / (tool + ".reply.json"), dump_json(r));
   }
 
+  // The n-th run of `tool` from now on answers with the n-th (code, output) pair; once they
+  // are used up, the last one repeats.
+  void reply_in_turn(const std::string& tool, const std::vector<std::pair<int, std::string>>& answers) {
+    Json sequence = Json::array();
+    for (const auto& [code, out] : answers) sequence.push_back({{"code", code}, {"stdout", out}});
+    const auto earlier = calls(tool).size();
+    for (size_t i = 0; i < earlier; ++i) sequence.insert(sequence.begin(), Json::object());
+    (void)write_file(folder_.path() / (tool + ".reply.json"), dump_json(Json{{"sequence", sequence}}));
+  }
+
   // Every recorded call of `tool`: {"exe", "cmdline", "args"}.
   std::vector<Json> calls(const std::string& tool) const {
     std::vector<Json> out;

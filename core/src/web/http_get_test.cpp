@@ -1,0 +1,268 @@
+#include "web/http_get.h"
+
+#include <utility>  // before asio: its awaitable header needs it under GCC 12
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace asio = boost::asio;
+namespace http = boost::beast::http;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+// A body that shows where each of its bytes stood.
+std::string patterned(std::size_t size) {
+  std::string s(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) s[i] = static_cast<char>('a' + (i * 7 + i / 251) % 26);
+  return s;
+}
+
+constexpr std::size_t BIG_BODY = 300000;
+constexpr std::size_t HUGE_BODY = HTTP_BODY_CAP + 3 * HTTP_PIECE_BYTES + 123;
+
+// A local HTTP server on a free port of 127.0.0.1. Paths: "/big" (200 with a 300,000-byte
+// body), "/huge" (200 with a body past the in-memory cap), "/missing" (404 with a body),
+// "/silent" (accepts the request and never answers); anything else 200 "hola". It records what
+// each request carried, and the first bytes of one it could not read as HTTP.
+class TestServer {
+ public:
+  struct Seen {
+    std::string target;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string raw;  // the bytes of a request that was not HTTP
+  };
+
+  TestServer() : acceptor_(io_, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)) {
+    accept();
+    thread_ = std::thread([this] { io_.run(); });
+  }
+  ~TestServer() {
+    io_.stop();
+    thread_.join();
+  }
+
+  std::string url(const std::string& path, const char* scheme = "http") const {
+    return std::string(scheme) + "://127.0.0.1:" + std::to_string(acceptor_.local_endpoint().port()) + path;
+  }
+
+  std::vector<Seen> seen() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return seen_;
+  }
+
+ private:
+  struct Session : std::enable_shared_from_this<Session> {
+    Session(tcp::socket s, TestServer& server) : socket(std::move(s)), owner(server) {}
+    tcp::socket socket;
+    TestServer& owner;
+    boost::beast::flat_buffer buffer;
+    http::request<http::string_body> request;
+    http::response<http::string_body> response;
+
+    void start() {
+      http::async_read(socket, buffer, request, [self = shared_from_this()](boost::beast::error_code ec, std::size_t) {
+        self->on_read(ec);
+      });
+    }
+
+    void on_read(boost::beast::error_code ec) {
+      Seen seen;
+      if (ec) {
+        const auto data = buffer.data();
+        seen.raw.assign(static_cast<const char*>(data.data()), data.size());
+        owner.record(std::move(seen));
+        return;
+      }
+      seen.target = std::string(request.target());
+      for (const auto& field : request) {
+        seen.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+      }
+      owner.record(std::move(seen));
+      if (request.target() == "/silent") {
+        owner.keep(shared_from_this());  // holds the connection open without a word
+        return;
+      }
+      response.version(11);
+      response.keep_alive(false);
+      response.result(http::status::ok);
+      if (request.target() == "/big") {
+        response.body() = patterned(BIG_BODY);
+      } else if (request.target() == "/huge") {
+        response.body() = patterned(HUGE_BODY);
+      } else if (request.target() == "/missing") {
+        response.result(http::status::not_found);
+        response.body() = "no está aquí";
+      } else {
+        response.body() = "hola";
+      }
+      response.prepare_payload();
+      http::async_write(socket, response, [self = shared_from_this()](boost::beast::error_code, std::size_t) {
+        boost::beast::error_code ignored;
+        self->socket.shutdown(tcp::socket::shutdown_both, ignored);
+      });
+    }
+  };
+
+  void accept() {
+    acceptor_.async_accept([this](boost::beast::error_code ec, tcp::socket socket) {
+      if (ec) return;
+      std::make_shared<Session>(std::move(socket), *this)->start();
+      accept();
+    });
+  }
+  void record(Seen seen) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    seen_.push_back(std::move(seen));
+  }
+  void keep(std::shared_ptr<Session> session) { kept_.push_back(std::move(session)); }  // io thread only
+
+  asio::io_context io_;
+  tcp::acceptor acceptor_;
+  std::thread thread_;
+  mutable std::mutex mutex_;
+  std::vector<Seen> seen_;
+  std::vector<std::shared_ptr<Session>> kept_;
+};
+
+// A port of 127.0.0.1 on which nothing listens.
+std::uint16_t closed_port() {
+  asio::io_context io;
+  tcp::acceptor a(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+  return a.local_endpoint().port();
+}
+
+// http_get on a thread of its own, so a call that hangs fails the test instead of blocking it.
+Result<HttpResponse> get_within(const std::string& url, std::uint32_t timeout_ms, std::chrono::seconds limit) {
+  auto promise = std::make_shared<std::promise<Result<HttpResponse>>>();
+  auto result = promise->get_future();
+  std::thread([=] { promise->set_value(http_get(url, {}, timeout_ms)); }).detach();
+  if (result.wait_for(limit) != std::future_status::ready) {
+    ADD_FAILURE() << "http_get did not return within " << limit.count() << " s";
+    return Result<HttpResponse>::fail("hung");
+  }
+  return result.get();
+}
+
+const std::string CONNECT_HINT = " (no se pudo conectar: un firewall, antivirus o VPN lo está bloqueando)";
+
+}  // namespace
+
+TEST(HttpGet, ReadsABodyOfSeveralPieces) {
+  TestServer server;
+  const auto r = http_get(server.url("/big"), {{"Cache-Control", "no-cache"}}, 10000);
+  ASSERT_TRUE(r) << r.error;
+  EXPECT_EQ(r.value->status, 200);
+  EXPECT_EQ(r.value->body, patterned(BIG_BODY));
+
+  std::vector<std::size_t> pieces;
+  std::string joined;
+  const auto streamed = http_get(server.url("/big"), {}, 10000, [&](std::string_view piece) {
+    pieces.push_back(piece.size());
+    joined.append(piece);
+    return true;
+  });
+  ASSERT_TRUE(streamed) << streamed.error;
+  EXPECT_EQ(streamed.value->status, 200);
+  EXPECT_EQ(streamed.value->body, "");  // the sink had it
+  EXPECT_EQ(joined, patterned(BIG_BODY));
+  EXPECT_GE(pieces.size(), 5u);
+  for (const std::size_t size : pieces) {
+    EXPECT_GT(size, 0u);
+    EXPECT_LE(size, HTTP_PIECE_BYTES);
+  }
+}
+
+TEST(HttpGet, AnErrorStatusIsAnAnswerWithItsBody) {
+  TestServer server;
+  const auto r = http_get(server.url("/missing"), {}, 10000);
+  ASSERT_TRUE(r) << r.error;
+  EXPECT_EQ(r.value->status, 404);
+  EXPECT_EQ(r.value->body, "no está aquí");
+}
+
+TEST(HttpGet, ASinkThatStopsEndsTheCallWithSuccess) {
+  TestServer server;
+  int pieces = 0;
+  const auto r = http_get(server.url("/big"), {}, 10000, [&](std::string_view) {
+    ++pieces;
+    return false;
+  });
+  ASSERT_TRUE(r) << r.error;
+  EXPECT_EQ(pieces, 1);
+  EXPECT_EQ(r.value->status, 200);
+  EXPECT_EQ(r.value->body, "");
+}
+
+TEST(HttpGet, KeepsAtMostOnePiecePastTheCapInMemory) {
+  TestServer server;
+  const auto r = http_get(server.url("/huge"), {}, 30000);
+  ASSERT_TRUE(r) << r.error;
+  EXPECT_GT(r.value->body.size(), HTTP_BODY_CAP);
+  EXPECT_LE(r.value->body.size(), HTTP_BODY_CAP + HTTP_PIECE_BYTES);
+  EXPECT_EQ(r.value->body, patterned(HUGE_BODY).substr(0, r.value->body.size()));
+}
+
+TEST(HttpGet, TheUserAgentIsTakenOnceAndTheOtherHeadersSentInOrder) {
+  TestServer server;
+  ASSERT_TRUE(http_get(server.url("/a?x=1"), {{"USER-AGENT", "VantriSupport/0.4.3 (actualizaciones)"},
+                                              {"Cache-Control", "no-cache"},
+                                              {"user-agent", "second"},
+                                              {"X-Orden", "2"}},
+                       10000));
+  ASSERT_TRUE(http_get(server.url(""), {}, 10000));
+  const auto seen = server.seen();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].target, "/a?x=1");
+  std::vector<std::string> agents, extra;
+  for (const auto& [name, value] : seen[0].headers) {
+    if (boost::beast::iequals(name, "User-Agent")) agents.push_back(value);
+    if (name == "Cache-Control" || name == "X-Orden") extra.push_back(name + "=" + value);
+  }
+  EXPECT_EQ(agents, std::vector<std::string>{"VantriSupport/0.4.3 (actualizaciones)"});
+  EXPECT_EQ(extra, (std::vector<std::string>{"Cache-Control=no-cache", "X-Orden=2"}));
+
+  EXPECT_EQ(seen[1].target, "/");  // no path asks for "/"
+  std::string agent;
+  for (const auto& [name, value] : seen[1].headers) {
+    if (boost::beast::iequals(name, "User-Agent")) agent = value;
+  }
+  EXPECT_EQ(agent, "VantriControl");
+}
+
+TEST(HttpGet, AnHttpsAddressSpeaksTlsToItsPort) {
+  TestServer server;  // a plain server: it sees the TLS handshake and cannot answer it
+  const auto r = http_get(server.url("/", "https"), {}, 5000);
+  EXPECT_FALSE(r);
+  EXPECT_EQ(r.error.rfind("error de red ", 0), 0u) << r.error;
+  const auto seen = server.seen();
+  ASSERT_FALSE(seen.empty());
+  ASSERT_FALSE(seen[0].raw.empty());
+  EXPECT_EQ(seen[0].raw[0], '\x16');  // a TLS handshake record
+}
+
+TEST(HttpGet, NetworkFailuresGiveTheirSpanishTexts) {
+  const auto refused = http_get("http://127.0.0.1:" + std::to_string(closed_port()) + "/", {}, 5000);
+  EXPECT_EQ(refused.error, "error de red 12029" + CONNECT_HINT);
+  // The reserved .invalid domain never resolves, and is refused without leaving the machine.
+  const auto unknown = http_get("http://vantri-test.invalid/feed.json", {}, 5000);
+  EXPECT_EQ(unknown.error, "error de red 12007 (no se encontró el servidor (DNS): revisa tu internet o el DNS)");
+  EXPECT_EQ(http_get("ftp://127.0.0.1/", {}, 5000).error, "URL no válida");
+  EXPECT_EQ(http_get("http://127.0.0.1:99999/", {}, 5000).error, "URL no válida");
+}
+
+TEST(HttpGet, AServerThatNeverAnswersEndsAtTheTimeOut) {
+  TestServer server;
+  const auto r = get_within(server.url("/silent"), 1500, std::chrono::seconds(20));
+  // Wine's WinHTTP reports the socket's own time-out code where Windows reports 12002.
+  const std::string timeout_text = "error de red 12002 (tardó demasiado en responder: revisa tu internet)";
+  EXPECT_TRUE(r.error == timeout_text || r.error == "error de red 10060") << r.error;
+}
