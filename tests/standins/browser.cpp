@@ -76,6 +76,12 @@ LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
 }  // namespace
 
 int main() {
+  // It may outlive the test that started it: it must not hold the test's output open (the
+  // reader of that output would wait for it).
+  for (const DWORD std_handle : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+    const HANDLE h = GetStdHandle(std_handle);
+    if (h && h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  }
   const std::wstring dir = env(L"VTS_STANDIN_DIR");
   nlohmann::json reply = nlohmann::json::object();
   if (!dir.empty()) {

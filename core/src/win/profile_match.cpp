@@ -37,7 +37,11 @@ std::optional<std::string> user_data_dir_option(std::string_view command_line) {
     value.remove_prefix(1);
     return std::string(value.substr(0, value.find('"')));
   }
-  return std::string(trim_white_space(value.substr(0, value.find(" --"))));
+  // The next option may be quoted as a whole, as process creation writes an argument with a
+  // space ("--auto-select-desktop-capture-source=Entire screen" always follows the profile
+  // on the app window's command line): it ends the value as well.
+  const size_t end = std::min(value.find(" --"), value.find(" \"--"));
+  return std::string(trim_white_space(value.substr(0, end)));
 }
 
 bool is_browser_process_name(std::string_view exe) {

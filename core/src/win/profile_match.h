@@ -10,7 +10,8 @@
 std::string normalize_profile_path(std::string_view text);
 
 // The value of the first "--user-data-dir=" (any letter case) on a command line: up to the
-// next double quote when it begins with one, else up to " --" or the end, trimmed.
+// next double quote when it begins with one, else up to the next option (" --", or " \"--"
+// for a quoted one) or the end, trimmed.
 std::optional<std::string> user_data_dir_option(std::string_view command_line);
 
 // True when a process's file name, in any letter case, is one of the browsers' file names.

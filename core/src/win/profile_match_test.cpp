@@ -31,6 +31,9 @@ TEST(UserDataDirOption, ReadsQuotedAndPlainValues) {
       {"msedge.exe --type=renderer --user-data-dir=C:\\d\\ventana  ", R"(C:\d\ventana)"},
       {R"(msedge.exe --user-data-dir="C:\unterminated)", R"(C:\unterminated)"},
       {R"(msedge.exe --user-data-dir=C:\a b\c --x)", R"(C:\a b\c)"},
+      // The app window's own command line: the next option is quoted for its space.
+      {R"(msedge.exe --window-size=1440,920 --user-data-dir=C:\d\ventana "--auto-select-desktop-capture-source=Entire screen" --no-first-run)",
+       R"(C:\d\ventana)"},
       {"msedge.exe --no-first-run", std::nullopt},
       {"", std::nullopt},
   };
@@ -42,6 +45,7 @@ TEST(UserDataDirOption, AFolderMatchesHoweverTheCommandLineQuotesIt) {
   for (const char* line : {
            R"(msedge.exe "--user-data-dir=C:\My Data\ventana" --no-first-run)",
            R"(msedge.exe "--user-data-dir=C:\My Data\ventana")",
+           R"(msedge.exe "--user-data-dir=C:\My Data\ventana" "--auto-select-desktop-capture-source=Screen 1" --x)",
            R"(msedge.exe --user-data-dir="C:/my data/VENTANA" --no-first-run)",
            R"(msedge.exe --type=gpu-process --user-data-dir="C:\My Data\ventana\\" --x)",
        }) {

@@ -91,6 +91,9 @@ class BrowserStandin {
   // Every start so far: {"exe", "pid", "args"}.
   std::vector<Json> calls() const { return standins_.calls("browser"); }
 
+  // The tool stand-ins record into the same folder (winebrowser: addresses the shell opened).
+  const Standins& standins() const { return standins_; }
+
   // Starts a stand-in directly, as a browser already running; returns its process ID.
   std::uint32_t start(const fs::path& exe, const std::vector<std::string>& args) {
     return start_raw(exe, join_windows_args(args));
