@@ -5,19 +5,10 @@
 
 #include "sys/wide.h"
 #include "web/network_error.h"
+#include "web/secure_failure.h"
 #include "web/url.h"
 
 namespace {
-
-// The TLS failure flags of this thread's last request; WinHTTP reports them on the thread that
-// runs the request.
-thread_local std::uint32_t SECURE_FAILURE_FLAGS = 0;
-
-void CALLBACK secure_failure_callback(HINTERNET, DWORD_PTR, DWORD status, LPVOID info, DWORD length) {
-  if (status == WINHTTP_CALLBACK_STATUS_SECURE_FAILURE && info && length >= sizeof(DWORD)) {
-    SECURE_FAILURE_FLAGS = *static_cast<const DWORD*>(info);
-  }
-}
 
 struct InternetHandle {
   HINTERNET h = nullptr;
@@ -56,7 +47,7 @@ void prepare_root(HINTERNET root, std::uint32_t timeout_ms) {
     protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2;
     WinHttpSetOption(root, WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols);
   }
-  SECURE_FAILURE_FLAGS = 0;
+  clear_secure_failure_flags();
   WinHttpSetStatusCallback(root, secure_failure_callback, WINHTTP_CALLBACK_FLAG_SECURE_FAILURE, 0);
 }
 
@@ -90,7 +81,7 @@ bool read_body(HINTERNET request, const ChunkSink& sink, HttpResponse& response)
 }  // namespace
 
 std::string network_error_text() {
-  return network_error_description(GetLastError(), SECURE_FAILURE_FLAGS);
+  return network_error_description(GetLastError(), secure_failure_flags());
 }
 
 Result<HttpResponse> http_get(const std::string& url, const std::vector<HeaderPair>& headers,

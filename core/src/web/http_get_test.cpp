@@ -1,5 +1,7 @@
 #include "web/http_get.h"
 
+#include "web/secure_failure.h"
+
 #include <utility>  // before asio: its awaitable header needs it under GCC 12
 
 #include <boost/asio.hpp>
@@ -265,4 +267,36 @@ TEST(HttpGet, AServerThatNeverAnswersEndsAtTheTimeOut) {
   // Wine's WinHTTP reports the socket's own time-out code where Windows reports 12002.
   const std::string timeout_text = "error de red 12002 (tardó demasiado en responder: revisa tu internet)";
   EXPECT_TRUE(r.error == timeout_text || r.error == "error de red 10060") << r.error;
+}
+
+// Wine gives no secure-failure notification (a self-signed local server fails with 12157 and
+// no flags): the callback is fed as WinHTTP would feed it.
+TEST(NetworkErrorText, ARefusedSecureConnectionNamesItsCauseFromThisThreadsFlags) {
+  DWORD flags = 0x20 | 0x8;  // date and authority: the date wins
+  secure_failure_callback(nullptr, 0, WINHTTP_CALLBACK_STATUS_SECURE_FAILURE, &flags, sizeof flags);
+  SetLastError(12175);
+  EXPECT_EQ(network_error_text(),
+            "error de red 12175 (conexión segura rechazada: la fecha y hora de tu PC están mal: corrígelas en "
+            "Configuración → Hora e idioma → Sincronizar ahora)");
+
+  // Another thread's request has flags of its own.
+  std::string other;
+  std::thread([&] {
+    SetLastError(12175);
+    other = network_error_text();
+  }).join();
+  EXPECT_EQ(other, "error de red 12175 (conexión segura rechazada: falló la conexión segura: revisa la fecha y hora "
+                   "de tu PC y si el antivirus revisa conexiones HTTPS)");
+
+  // Other notifications, or one too short to hold the flags, change nothing.
+  DWORD authority = 0x8;
+  secure_failure_callback(nullptr, 0, WINHTTP_CALLBACK_STATUS_REQUEST_ERROR, &authority, sizeof authority);
+  secure_failure_callback(nullptr, 0, WINHTTP_CALLBACK_STATUS_SECURE_FAILURE, &authority, 2);
+  secure_failure_callback(nullptr, 0, WINHTTP_CALLBACK_STATUS_SECURE_FAILURE, nullptr, 4);
+  EXPECT_EQ(secure_failure_flags(), 0x28u);
+
+  // Every request starts with none.
+  TestServer server;
+  ASSERT_TRUE(http_get(server.url("/"), {}, 5000));
+  EXPECT_EQ(secure_failure_flags(), 0u);
 }
