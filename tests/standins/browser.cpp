@@ -18,29 +18,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "standin_text.h"
+
 namespace {
-
-std::string utf8(const std::wstring& w) {
-  if (w.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(n, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), out.data(), n, nullptr, nullptr);
-  return out;
-}
-
-std::wstring wide(const std::string& s) {
-  if (s.empty()) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-  std::wstring out(n, L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n);
-  return out;
-}
-
-std::wstring env(const wchar_t* name) {
-  wchar_t buf[4096];
-  const DWORD n = GetEnvironmentVariableW(name, buf, 4096);
-  return n && n < 4096 ? std::wstring(buf, n) : std::wstring();
-}
 
 nlohmann::json read_reply(const std::wstring& dir) {
   std::ifstream file(std::filesystem::path(dir + L"\\browser.reply.json"), std::ios::binary);

@@ -20,21 +20,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "standin_text.h"
+
 namespace {
-
-std::string utf8(const std::wstring& w) {
-  if (w.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(n, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), out.data(), n, nullptr, nullptr);
-  return out;
-}
-
-std::wstring env(const wchar_t* name) {
-  wchar_t buf[4096];
-  const DWORD n = GetEnvironmentVariableW(name, buf, 4096);
-  return n && n < 4096 ? std::wstring(buf, n) : std::wstring();
-}
 
 void write_all(HANDLE h, const std::string& s) {
   DWORD done = 0;
