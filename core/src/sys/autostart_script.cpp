@@ -1,7 +1,7 @@
 #include "autostart_script.h"
 
 #include "powershell_quote.h"
-#include "text_trim.h"
+#include "unicode.h"
 
 std::string autostart_script(std::string_view exe, std::string_view folder, std::string_view task_name) {
   const std::string name = powershell_single_quoted(task_name);
@@ -28,7 +28,7 @@ std::string autostart_on_message(std::string_view name) {
 
 std::string autostart_refused_message(std::string_view name, std::string_view output) {
   return "No se pudo activar el inicio con Windows (requiere ejecutar " + std::string(name) +
-         " como administrador). " + first_chars(trim_white_space(output), 200);
+         " como administrador). " + first_chars(trim_space(output), 200);
 }
 
 std::string autostart_off_message(std::string_view name) {
@@ -36,5 +36,5 @@ std::string autostart_off_message(std::string_view name) {
 }
 
 std::string autostart_remove_failed_message(std::string_view output) {
-  return "No se pudo quitar el inicio con Windows: " + std::string(trim_white_space(output));
+  return "No se pudo quitar el inicio con Windows: " + trim_space(output);
 }

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "sys/lower_case.h"
+#include "sys/unicode.h"
 #include "test_support/browser_standin.h"
 #include "win/command_line.h"
 

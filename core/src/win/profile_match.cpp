@@ -3,8 +3,7 @@
 #include <algorithm>
 
 #include "appwin/browsers.h"
-#include "sys/lower_case.h"
-#include "sys/text_trim.h"
+#include "sys/unicode.h"
 
 namespace {
 
@@ -41,7 +40,7 @@ std::optional<std::string> user_data_dir_option(std::string_view command_line) {
   // space ("--auto-select-desktop-capture-source=Entire screen" always follows the profile
   // on the app window's command line): it ends the value as well.
   const size_t end = std::min(value.find(" --"), value.find(" \"--"));
-  return std::string(trim_white_space(value.substr(0, end)));
+  return trim_space(value.substr(0, end));
 }
 
 bool is_browser_process_name(std::string_view exe) {

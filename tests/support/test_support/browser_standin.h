@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,7 +18,7 @@
 #include "sys/json.h"
 #include "sys/text.h"
 #include "sys/wide.h"
-#include "test_support/scoped_env.h"
+#include "test_support/env_var.h"
 #include "test_support/standin.h"
 
 // Polls until the condition holds; false after the time-out.
@@ -36,11 +37,11 @@ class BrowserStandin {
   enum Base { ProgramFilesX86, ProgramFiles, LocalAppData };
 
   BrowserStandin() {
-    const wchar_t* names[] = {L"ProgramFiles(x86)", L"ProgramFiles", L"LOCALAPPDATA"};
+    const char* names[] = {"ProgramFiles(x86)", "ProgramFiles", "LOCALAPPDATA"};
     for (int i = 0; i < 3; ++i) {
       bases_[i] = standins_.folder() / ("base" + std::to_string(i));
       (void)create_folders(bases_[i]);
-      env_.set(names[i], bases_[i].wstring());
+      env_.push_back(std::make_unique<ScopedEnv>(names[i], path_to_utf8(bases_[i])));
     }
   }
 
@@ -147,7 +148,7 @@ class BrowserStandin {
 
  private:
   Standins standins_;
-  ScopedEnv env_;
+  std::vector<std::unique_ptr<ScopedEnv>> env_;
   fs::path bases_[3];
   std::vector<std::pair<HKEY, std::wstring>> registered_;
   std::vector<HANDLE> started_;
