@@ -176,3 +176,12 @@ std::string join_windows_args(const std::vector<std::string>& args, bool always_
   }
   return out;
 }
+
+std::string replace_all(std::string text, std::string_view from, std::string_view to) {
+  if (from.empty()) return text;
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}

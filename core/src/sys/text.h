@@ -11,6 +11,10 @@ std::u16string utf8_to_utf16(std::string_view text);
 // UTF-16 to UTF-8. An unpaired surrogate becomes U+FFFD.
 std::string utf16_to_utf8(std::u16string_view units);
 
+// The text with every occurrence of `from` (not empty) replaced by `to`, left to right; the
+// replacement is never searched again.
+std::string replace_all(std::string text, std::string_view from, std::string_view to);
+
 // Bytes that are not valid UTF-8 become U+FFFD (one per maximal invalid subpart).
 std::string utf8_replace_invalid(std::string_view bytes);
 

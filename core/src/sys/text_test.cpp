@@ -62,3 +62,11 @@ TEST(WindowsQuoting, JoinsWithSingleSpacesAndNoTrailingSpace) {
   EXPECT_EQ(join_windows_args({"--no-elevate", "--startup"}, true), "\"--no-elevate\" \"--startup\"");
   EXPECT_EQ(join_windows_args({"", "x"}), "\"\" x");
 }
+
+TEST(ReplaceAll, ReplacesEveryOccurrenceWithoutRescanningTheReplacement) {
+  EXPECT_EQ(replace_all("a__T__b__T__", "__T__", "x"), "axbx");
+  EXPECT_EQ(replace_all("__T__", "__T__", "__T____T__"), "__T____T__");
+  EXPECT_EQ(replace_all("aaa", "a", "aa"), "aaaaaa");
+  EXPECT_EQ(replace_all("abc", "", "x"), "abc");
+  EXPECT_EQ(replace_all("", "a", "b"), "");
+}

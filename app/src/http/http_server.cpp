@@ -1,0 +1,500 @@
+// The one source file that uses Boost.Beast and Asio (a file with Beast takes long to compile).
+//
+// Each connection is served by one worker thread with blocking calls: it reads a request's
+// header, puts the request into the queue and waits until the request thread has answered and
+// dropped it; then it reads the next request on the same connection (keep-alive) or closes it.
+// The request thread reads the body itself, so a slow handler only ever holds its own
+// connection.
+#include "http/http_server.h"
+
+#include <utility>  // asio's headers need it first with GCC 12 in C++20 mode
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http.hpp>
+
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#ifdef _WIN32
+#include <winsock2.h>
+#include <windows.h>
+#else
+#include <sys/socket.h>
+#endif
+
+#include "base/log.h"
+#include "http/accept_failures.h"
+#include "http/gate.h"
+#include "sys/slim_sync.h"
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = net::ip::tcp;
+
+namespace {
+
+constexpr std::size_t STANDING_WORKERS = 4;
+constexpr std::uint32_t HEADER_LIMIT = 32 * 1024;
+// No request body is refused while the header is read; read_body applies the caller's limit.
+constexpr std::uint64_t NO_BODY_LIMIT_YET = std::uint64_t(1) << 62;
+// A connection silent for this long between requests (or within a body) is closed.
+constexpr int IDLE_READ_TIMEOUT_MS = 120000;
+// Before closing a connection the client may still be writing to, the server waits this long
+// for the client to finish, so that the answer is not lost to a reset.
+constexpr auto LINGER_TIME = std::chrono::seconds(2);
+constexpr std::size_t STREAM_PIECE = 16 * 1024;
+
+using RequestParser = http::request_parser<http::string_body>;
+
+// "Sun, 06 Nov 1994 08:49:37 GMT"
+std::string http_date() {
+  using namespace std::chrono;
+  static constexpr std::array<const char*, 7> DAYS = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static constexpr std::array<const char*, 12> MONTHS = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const auto now = floor<seconds>(system_clock::now());
+  const auto day = floor<days>(now);
+  const year_month_day date{day};
+  const hh_mm_ss time{now - day};
+  char text[40];
+  std::snprintf(text, sizeof text, "%s, %02u %s %04d %02d:%02d:%02d GMT",
+                DAYS[weekday{day}.c_encoding()], static_cast<unsigned>(date.day()),
+                MONTHS[static_cast<unsigned>(date.month()) - 1], static_cast<int>(date.year()),
+                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                static_cast<int>(time.seconds().count()));
+  return text;
+}
+
+// The server's own headers, after the responder's.
+template <class Message>
+void add_server_headers(Message& message) {
+  message.insert("Date", http_date());
+  message.insert("Server", "VantriSupport");
+}
+
+// The socket and what was read past the last request.
+class Connection {
+ public:
+  explicit Connection(tcp::socket s) : socket(std::move(s)) {}
+  tcp::socket socket;
+  beast::flat_buffer buffer;
+
+  // The request thread is done with the current request; whether the connection may carry on.
+  void request_done(bool keep_open) {
+    std::lock_guard lock(mutex_);
+    outcome_ = keep_open ? Outcome::KeepOpen : Outcome::Close;
+    changed_.notify_one();
+  }
+
+  // Waits for request_done of the request just queued.
+  bool wait_request_done() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return outcome_ != Outcome::Pending; });
+    const bool keep_open = outcome_ == Outcome::KeepOpen;
+    outcome_ = Outcome::Pending;
+    return keep_open;
+  }
+
+ private:
+  enum class Outcome { Pending, KeepOpen, Close };
+  SlimMutex mutex_;
+  SlimCondition changed_;
+  Outcome outcome_ = Outcome::Pending;
+};
+
+// Sockets are not handed to the programs this one starts, which would otherwise keep the port
+// or a connection open after the program has ended.
+void keep_from_children([[maybe_unused]] auto& socket) {
+#ifdef _WIN32
+  const SOCKET handle = socket.native_handle();
+  SetHandleInformation(reinterpret_cast<HANDLE>(handle), HANDLE_FLAG_INHERIT, 0);
+#endif
+}
+
+void prepare_connection(tcp::socket& socket) {
+  beast::error_code ec;
+  socket.set_option(tcp::no_delay(true), ec);
+  keep_from_children(socket);
+#ifdef _WIN32
+  const DWORD timeout = IDLE_READ_TIMEOUT_MS;
+  setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO,
+             reinterpret_cast<const char*>(&timeout), sizeof timeout);
+#endif
+}
+
+// Shuts the sending side, then reads and drops what the client still sends for a moment, and
+// closes. Closing with unread bytes would reset the connection, and the client could lose the
+// answer it was sent.
+void close_connection(tcp::socket& socket) {
+  beast::error_code ec;
+  socket.shutdown(tcp::socket::shutdown_send, ec);
+  socket.non_blocking(true, ec);
+  const auto end = std::chrono::steady_clock::now() + LINGER_TIME;
+  std::array<char, 4096> scrap;
+  while (!ec && std::chrono::steady_clock::now() < end) {
+    socket.read_some(net::buffer(scrap), ec);
+    if (ec == net::error::would_block || ec == net::error::try_again) {
+      ec = {};
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  socket.close(ec);
+}
+
+// One request as the router sees it; the worker of its connection waits until it is dropped.
+class BeastRequest final : public HttpRequest {
+ public:
+  BeastRequest(std::shared_ptr<Connection> connection, std::unique_ptr<RequestParser> parser)
+      : connection_(std::move(connection)), parser_(std::move(parser)) {
+    const auto& message = parser_->get();
+    for (const auto& field : message) {
+      headers_.push_back(HttpHeader{std::string(field.name_string()), std::string(field.value())});
+    }
+  }
+
+  ~BeastRequest() override {
+    // The connection carries on only when this request was answered in full and nothing of
+    // it is left unread.
+    connection_->request_done(answered_well_ && may_keep_alive());
+  }
+
+  std::string_view method() const override {
+    const auto m = parser_->get().method_string();
+    return std::string_view(m.data(), m.size());
+  }
+  std::string_view url() const override {
+    const auto t = parser_->get().target();
+    return std::string_view(t.data(), t.size());
+  }
+  const HeaderList& headers() const override { return headers_; }
+
+  BodyRead read_body(std::size_t limit) override {
+    BodyRead result;
+    if (parser_->is_done()) {
+      result.bytes = parser_->get().body();
+      return result;
+    }
+    const auto announced = parser_->content_length();
+    if (announced && *announced > limit) {
+      result.too_large = true;
+      return result;
+    }
+    send_continue_when_expected();
+    beast::error_code ec;
+    parser_->body_limit(limit);
+    http::read(connection_->socket, connection_->buffer, *parser_, ec);
+    if (ec == http::error::body_limit) {
+      result.too_large = true;
+      return result;
+    }
+    result.bytes = parser_->get().body();
+    return result;
+  }
+
+  void send(const HttpAnswer& answer) override {
+    if (answered_) return;
+    answered_ = true;
+    http::response<http::string_body> response{static_cast<http::status>(answer.status),
+                                               version()};
+    for (const HttpHeader& h : answer.headers) response.insert(h.name, h.value);
+    add_server_headers(response);
+    response.body() = answer.body;
+    response.keep_alive(may_keep_alive());
+    response.prepare_payload();
+    beast::error_code ec;
+    http::write(connection_->socket, response, ec);
+    answered_well_ = !ec;
+  }
+
+  void send_stream(int status, const HeaderList& headers, ByteSource& body) override {
+    if (answered_) return;
+    answered_ = true;
+    http::response<http::empty_body> response{static_cast<http::status>(status), version()};
+    for (const HttpHeader& h : headers) response.insert(h.name, h.value);
+    add_server_headers(response);
+    // HTTP/1.0 has no chunks: the body then ends with the connection.
+    const bool chunked = version() >= 11;
+    response.keep_alive(chunked && may_keep_alive());
+    if (chunked) response.chunked(true);
+    http::response_serializer<http::empty_body> serializer{response};
+    beast::error_code ec;
+    http::write_header(connection_->socket, serializer, ec);
+    std::vector<char> piece(STREAM_PIECE);
+    while (!ec) {
+      const std::size_t n = body.read(piece.data(), piece.size());
+      if (n == 0) break;
+      if (chunked) {
+        net::write(connection_->socket, http::make_chunk(net::buffer(piece.data(), n)), ec);
+      } else {
+        net::write(connection_->socket, net::buffer(piece.data(), n), ec);
+      }
+    }
+    if (!ec && chunked) net::write(connection_->socket, http::make_chunk_last(), ec);
+    answered_well_ = !ec && chunked;
+  }
+
+ private:
+  unsigned version() const { return parser_->get().version(); }
+
+  bool may_keep_alive() const { return parser_->get().keep_alive() && parser_->is_done(); }
+
+  void send_continue_when_expected() {
+    const auto expect = find_header(headers_, "Expect");
+    if (version() < 11 || !expect || ascii_lower(*expect) != "100-continue") return;
+    http::response<http::empty_body> interim{http::status::continue_, 11};
+    beast::error_code ec;
+    http::write(connection_->socket, interim, ec);
+  }
+
+  std::shared_ptr<Connection> connection_;
+  std::unique_ptr<RequestParser> parser_;
+  HeaderList headers_;
+  bool answered_ = false;
+  bool answered_well_ = false;
+};
+
+}  // namespace
+
+struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
+  net::io_context io;
+  tcp::acceptor acceptor{io};
+  std::uint16_t port = 0;
+
+  SlimMutex mutex;
+  bool closed = false;
+  // Accepted connections waiting for a worker.
+  std::deque<tcp::socket> waiting;
+  SlimCondition waiting_changed;
+  std::size_t workers = 0;
+  std::size_t idle_workers = 0;
+  // Requests waiting for the request loop.
+  std::deque<std::unique_ptr<HttpRequest>> requests;
+  SlimCondition requests_changed;
+  // Connections being served, so that close() can end them.
+  std::set<Connection*> live;
+  bool accept_ended = false;
+  SlimCondition accept_ended_changed;
+
+  bool is_closed() {
+    std::lock_guard lock(mutex);
+    return closed;
+  }
+
+  bool start_thread(void (*body)(std::shared_ptr<Impl>)) {
+    try {
+      std::thread(body, shared_from_this()).detach();
+      return true;
+    } catch (const std::system_error&) {
+      return false;
+    }
+  }
+
+  void start_workers() {
+    for (std::size_t i = 0; i < STANDING_WORKERS; ++i) {
+      {
+        std::lock_guard lock(mutex);
+        ++workers;
+      }
+      if (!start_thread(worker_loop)) {
+        std::lock_guard lock(mutex);
+        --workers;
+      }
+    }
+  }
+
+  // A new connection goes to an idle worker, or to a new one when all are busy.
+  void hand_to_worker(tcp::socket socket) {
+    bool add_worker = false;
+    {
+      std::lock_guard lock(mutex);
+      if (closed) return;
+      waiting.push_back(std::move(socket));
+      if (idle_workers < waiting.size()) {
+        add_worker = true;
+        ++workers;
+      }
+    }
+    waiting_changed.notify_one();
+    if (add_worker && !start_thread(worker_loop)) {
+      // The connection waits for the next worker that comes free.
+      std::lock_guard lock(mutex);
+      --workers;
+    }
+  }
+
+  static void accept_loop(std::shared_ptr<Impl> self) {
+    AcceptFailures failures;
+    while (true) {
+      tcp::socket socket(self->io);
+      beast::error_code ec;
+      self->acceptor.accept(socket, ec);
+      if (self->is_closed()) break;
+      if (ec) {
+        const auto step = failures.failed(AcceptFailures::Clock::now());
+        if (step.log) {
+          log_line("Servidor local: no se pueden aceptar conexiones: " + ec.message());
+        }
+        std::this_thread::sleep_for(step.wait);
+        continue;
+      }
+      failures.succeeded();
+      prepare_connection(socket);
+      self->hand_to_worker(std::move(socket));
+    }
+    beast::error_code ec;
+    self->acceptor.close(ec);
+    std::lock_guard lock(self->mutex);
+    self->accept_ended = true;
+    self->accept_ended_changed.notify_all();
+  }
+
+  // Makes a blocked accept return, so that the accept thread sees the server closed and
+  // releases the port; waits until it has.
+  void stop_accepting() {
+    beast::error_code ec;
+#ifdef _WIN32
+    // Closing the socket cancels the blocked call on the other thread.
+    acceptor.close(ec);
+#else
+    ::shutdown(acceptor.native_handle(), SHUT_RDWR);
+#endif
+    std::unique_lock lock(mutex);
+    accept_ended_changed.wait_for(lock, std::chrono::seconds(5), [&] { return accept_ended; });
+  }
+
+  static void worker_loop(std::shared_ptr<Impl> self) {
+    while (true) {
+      tcp::socket socket(self->io);
+      {
+        std::unique_lock lock(self->mutex);
+        ++self->idle_workers;
+        self->waiting_changed.wait(lock, [&] { return self->closed || !self->waiting.empty(); });
+        --self->idle_workers;
+        if (self->closed) {
+          --self->workers;
+          return;
+        }
+        socket = std::move(self->waiting.front());
+        self->waiting.pop_front();
+      }
+      self->serve_connection(std::move(socket));
+      {
+        // Workers added while all were busy end once they are no longer needed.
+        std::lock_guard lock(self->mutex);
+        if (self->workers > STANDING_WORKERS && self->waiting.empty()) {
+          --self->workers;
+          return;
+        }
+      }
+    }
+  }
+
+  void serve_connection(tcp::socket socket) {
+    auto connection = std::make_shared<Connection>(std::move(socket));
+    {
+      std::lock_guard lock(mutex);
+      if (closed) return;
+      live.insert(connection.get());
+    }
+    while (true) {
+      auto parser = std::make_unique<RequestParser>();
+      parser->header_limit(HEADER_LIMIT);
+      parser->body_limit(NO_BODY_LIMIT_YET);
+      beast::error_code ec;
+      http::read_header(connection->socket, connection->buffer, *parser, ec);
+      if (ec) break;
+      if (!queue_request(std::make_unique<BeastRequest>(connection, std::move(parser)))) break;
+      if (!connection->wait_request_done()) break;
+    }
+    {
+      std::lock_guard lock(mutex);
+      live.erase(connection.get());
+    }
+    close_connection(connection->socket);
+  }
+
+  bool queue_request(std::unique_ptr<HttpRequest> request) {
+    {
+      std::lock_guard lock(mutex);
+      if (closed) return false;
+      requests.push_back(std::move(request));
+    }
+    requests_changed.notify_one();
+    return true;
+  }
+};
+
+HttpServer::HttpServer(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+HttpServer::~HttpServer() { close(); }
+
+std::shared_ptr<HttpServer> HttpServer::listen(std::uint16_t port, std::string* error) {
+  auto impl = std::make_shared<Impl>();
+  const tcp::endpoint endpoint(net::ip::address_v4::loopback(), port);
+  beast::error_code ec;
+  impl->acceptor.open(endpoint.protocol(), ec);
+  if (!ec) {
+    keep_from_children(impl->acceptor);
+#ifdef _WIN32
+    // Without it, a program that asks for address reuse could bind the same port.
+    BOOL exclusive = TRUE;
+    setsockopt(impl->acceptor.native_handle(), SOL_SOCKET, SO_EXCLUSIVEADDRUSE,
+               reinterpret_cast<const char*>(&exclusive), sizeof exclusive);
+#endif
+    impl->acceptor.bind(endpoint, ec);
+  }
+  if (!ec) impl->acceptor.listen(net::socket_base::max_listen_connections, ec);
+  if (ec) {
+    if (error) *error = ec.message();
+    return nullptr;
+  }
+  impl->port = impl->acceptor.local_endpoint(ec).port();
+  impl->start_workers();
+  if (!impl->start_thread(Impl::accept_loop)) {
+    if (error) *error = "no se pudo iniciar el hilo del servidor";
+    impl->accept_ended = true;
+    auto server = std::make_shared<HttpServer>(impl);
+    server->close();
+    return nullptr;
+  }
+  return std::make_shared<HttpServer>(std::move(impl));
+}
+
+std::uint16_t HttpServer::port() const { return impl_->port; }
+
+std::unique_ptr<HttpRequest> HttpServer::next_request() {
+  std::unique_lock lock(impl_->mutex);
+  impl_->requests_changed.wait(lock, [&] { return impl_->closed || !impl_->requests.empty(); });
+  if (impl_->closed) return nullptr;
+  auto request = std::move(impl_->requests.front());
+  impl_->requests.pop_front();
+  return request;
+}
+
+void HttpServer::close() {
+  std::deque<std::unique_ptr<HttpRequest>> dropped;
+  {
+    std::lock_guard lock(impl_->mutex);
+    if (impl_->closed) return;
+    impl_->closed = true;
+    dropped.swap(impl_->requests);
+    for (Connection* c : impl_->live) {
+      beast::error_code ec;
+      c->socket.shutdown(tcp::socket::shutdown_both, ec);
+    }
+    impl_->waiting.clear();
+  }
+  impl_->waiting_changed.notify_all();
+  impl_->requests_changed.notify_all();
+  impl_->stop_accepting();
+  // `dropped` goes here, which lets the workers of those connections close them.
+}

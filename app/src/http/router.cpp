@@ -1,0 +1,126 @@
+#include "http/router.h"
+
+#include <string>
+
+#include "http/gate.h"
+#include "http/query.h"
+#include "http/request_body.h"
+#include "http/responses.h"
+#include "http/routes.h"
+
+namespace {
+
+const PageRoute* find_page(std::string_view path) {
+  for (const PageRoute& page : page_routes()) {
+    if (page.path == path) return &page;
+  }
+  return nullptr;
+}
+
+const JsonRoute* find_route(const std::vector<JsonRoute>& routes, std::string_view path) {
+  for (const JsonRoute& route : routes) {
+    if (route.path == path) return &route;
+  }
+  return nullptr;
+}
+
+// The capture page and the sound stream carry the token in the query parameter "t".
+bool url_carries_token(std::string_view url, const ServerState& state) {
+  const auto t = query_param(url, "t");
+  return t && same_secret(*t, state.token);
+}
+
+void refuse_without_url_token(HttpRequest& request) {
+  respond_plain(request, "{}", "application/json", 403);
+}
+
+void serve_page(HttpRequest& request, const ServerState& state, const PageRoute& page) {
+  if (page.needs_token && !url_carries_token(request.url(), state)) {
+    refuse_without_url_token(request);
+    return;
+  }
+  if (page.cache == Caching::OneDay) {
+    respond_static(request, page.file, page.content_type);
+  } else {
+    std::string body = page.make ? page.make(state, request.url()) : std::string(page.file);
+    respond_plain(request, std::move(body), page.content_type, 200);
+  }
+}
+
+// The PC's sound as it plays, for as long as the page reads it.
+void serve_pc_audio(HttpRequest& request, const ServerState& state) {
+  if (!url_carries_token(request.url(), state)) {
+    refuse_without_url_token(request);
+    return;
+  }
+  PcAudioStart start = start_pc_audio();
+  if (!start.stream) {
+    respond_json(request, Json{{"ok", false}, {"msg", start.error}});
+    return;
+  }
+  HeaderList headers = {make_header("Content-Type", "application/octet-stream"),
+                        make_header("Cache-Control", "no-store"),
+                        make_header("X-Hz", std::to_string(start.rate))};
+  with_security_headers(headers);
+  request.send_stream(200, headers, *start.stream);
+  // Dropping the stream stops the capture.
+}
+
+void answer_json_route(HttpRequest& request, const JsonRoute& route, const RouteCall& call) {
+  if (route.guarded && !has_control_permission()) {
+    respond_json(request, Json{{"ok", false}, {"msg", "sin permiso de control"}});
+    return;
+  }
+  respond_json(request, route.handler(call));
+}
+
+void route_get(HttpRequest& request, const ServerState& state) {
+  const std::string_view path = url_path(request.url());
+  if (const PageRoute* page = find_page(path)) {
+    serve_page(request, state, *page);
+  } else if (path == "/api/audio") {
+    serve_pc_audio(request, state);
+  } else if (const JsonRoute* route = find_route(get_routes(), path)) {
+    const Json none;
+    answer_json_route(request, *route, RouteCall{state, request.url(), none});
+  } else {
+    respond_plain(request, R"({"error":"no encontrado"})", "application/json", 404);
+  }
+}
+
+void route_post(HttpRequest& request, const ServerState& state) {
+  if (!has_request_token(request.headers(), state.token)) {
+    // The body is left unread; the server closes the connection after this answer.
+    respond_plain(request, R"({"ok":false,"msg":"token inválido"})", "application/json", 403);
+    return;
+  }
+  const RequestDocument body = read_request_document(request);
+  if (body.too_large) {
+    // A cut body could parse as something else entirely (an empty document ends sessions or
+    // empties the clipboard): the route is not called at all.
+    respond_json(request, Json{{"ok", false}, {"msg", "La petición es demasiado grande."}});
+    return;
+  }
+  const JsonRoute* route = find_route(post_routes(), url_path(request.url()));
+  if (!route) {
+    respond_json(request, Json{{"ok", false}, {"msg", "acción desconocida"}});
+    return;
+  }
+  answer_json_route(request, *route, RouteCall{state, request.url(), body.doc});
+}
+
+}  // namespace
+
+void route_request(HttpRequest& request, const ServerState& state) {
+  if (!passes_locality_gate(request.method(), request.headers())) {
+    respond_plain(request, "solo local", "text/plain", 403);
+    return;
+  }
+  if (request.method() == "GET") {
+    route_get(request, state);
+  } else if (request.method() == "POST") {
+    route_post(request, state);
+  } else {
+    respond_plain(request, "", "text/plain", 405);
+  }
+}

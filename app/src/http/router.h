@@ -1,0 +1,8 @@
+// The router every request thread runs: the locality gate, the method split, the token of
+// POSTs, the body, then the route.
+#pragma once
+#include "http/request.h"
+#include "http/server_state.h"
+
+// Answers the request exactly once.
+void route_request(HttpRequest& request, const ServerState& state);

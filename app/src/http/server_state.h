@@ -1,0 +1,17 @@
+// What every request thread of the local server reads: made once at start-up, never changed,
+// shared by reference counting.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "main/pending.h"
+
+struct ServerState {
+  std::string token;       // the per-run token, 32 lower-case hexadecimal characters
+  std::string index_page;  // the index page with the token and the version filled in
+  ExitCallback on_exit;    // the page's quit: the orderly exit that keeps the app window
+  std::uint16_t port = 0;  // the listening port
+};
+
+using SharedServerState = std::shared_ptr<const ServerState>;

@@ -1,0 +1,53 @@
+// Temporary stand-ins for the calls declared in pending.h; each does the least that keeps the
+// program running until its real version replaces it.
+#include "main/pending.h"
+
+#include <chrono>
+#include <thread>
+
+#ifdef _WIN32
+#include "sys/shell.h"
+#endif
+
+void check_single_instance(const Args&) {}
+void restart_elevated_if_needed(const Args&) {}
+
+bool restore_resolution() { return false; }
+
+void open_app_window() {}
+#ifdef _WIN32
+HWND find_app_window() { return nullptr; }
+#endif
+
+void tray_start(TrayConfig) {}
+void tray_notify(const std::string&, const std::string&) {}
+
+Json autostart_status() { return Json{{"supported", true}, {"enabled", false}, {"msg", ""}}; }
+Json autostart_set(bool) {
+  return Json{{"ok", false}, {"msg", "No disponible todavía."}, {"enabled", false}};
+}
+
+[[noreturn]] void exit_app_keep_window() {
+#ifdef _WIN32
+  end_process(0);
+#else
+  std::abort();
+#endif
+}
+[[noreturn]] void exit_app_close_window() { exit_app_keep_window(); }
+
+std::shared_ptr<UpdateState> update_state_init(ExitCallback on_exit) {
+  auto state = std::make_shared<UpdateState>();
+  state->on_exit = std::move(on_exit);
+  return state;
+}
+void old_exe_cleanup(fs::path) {}
+void delayed_update_check_thread(std::shared_ptr<UpdateState>) {}
+
+PcAudioStart start_pc_audio() {
+  PcAudioStart start;
+  start.error = "el audio no respondió";
+  return start;
+}
+
+bool has_control_permission() { return false; }

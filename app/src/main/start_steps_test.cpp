@@ -1,0 +1,66 @@
+#include "main/start_steps.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+TEST(FirstPort, TakesDecimalDigitsUpTo65535ElseTheDefault) {
+  struct Case {
+    std::optional<std::string> env;
+    std::uint32_t port;
+  };
+  const Case cases[] = {
+      {std::nullopt, 8800}, {"", 8800},       {"8900", 8900},   {"+8900", 8900},
+      {"0", 0},             {"65535", 65535}, {"65536", 8800},  {"99999999999", 8800},
+      {" 8900", 8800},      {"8900 ", 8800},  {"-1", 8800},     {"+", 8800},
+      {"++8900", 8800},     {"89a0", 8800},   {"0x10", 8800},   {"08900", 8900},
+      {"65515", 65515},     {"\xff", 8800},
+  };
+  for (const Case& c : cases) EXPECT_EQ(first_port_from(c.env), c.port) << c.env.value_or("(none)");
+}
+
+TEST(IndexPage, GetsTheTokenAndTheVersionEverywhere) {
+  EXPECT_EQ(fill_index_page("a__TOKEN__b__VERSION__c__TOKEN__", "t0k", "0.4.3"), "at0kb0.4.3ct0k");
+  // A version text that looks like the token mark is not filled again.
+  EXPECT_EQ(fill_index_page("__VERSION__", "x", "__TOKEN__"), "__TOKEN__");
+}
+
+TEST(Token, IsTwoLowerCaseHexDigitsPerByte) {
+  EXPECT_EQ(hex_text(std::string("\x00\x0f\xa0\xff", 4)), "000fa0ff");
+  EXPECT_EQ(hex_text(std::string(16, '\x5c')).size(), 32u);
+}
+
+TEST(InstanceFile, IsCompactWithPortPidVersionInThatOrder) {
+  EXPECT_EQ(dump_json(instance_file(8905, 4242, "0.4.3")),
+            R"({"port":8905,"pid":4242,"version":"0.4.3"})");
+}
+
+TEST(StartupLine, NamesUrlIdServerAdminAndMode) {
+  StartupFacts facts{"http://127.0.0.1:8800/", "123 456 789", "https://s.example", true, false, ""};
+  EXPECT_EQ(startup_log_text(facts),
+            "Vantri Support v0.4.3 en marcha · http://127.0.0.1:8800/ · ID 123 456 789 · servidor "
+            "https://s.example · admin true · instalado");
+  facts.admin = false;
+  facts.portable = true;
+  facts.data_folder = "C:\\Users\\Ana\\AppData\\Local\\VantriSupport\\data";
+  EXPECT_EQ(startup_log_text(facts),
+            "Vantri Support v0.4.3 en marcha · http://127.0.0.1:8800/ · ID 123 456 789 · servidor "
+            "https://s.example · admin false · PORTÁTIL (datos en "
+            "C:\\Users\\Ana\\AppData\\Local\\VantriSupport\\data)");
+}
+
+TEST(TrayTooltip, ShowsNameVersionAndId) {
+  EXPECT_EQ(tray_tooltip("123 456 789"), "Vantri Support v0.4.3 · ID 123 456 789");
+}
+
+TEST(UpdateCheck, IsDueAfterADayUnlessSwitchedOffWithExactlyNo) {
+  const double now = 1'700'000'000;
+  EXPECT_TRUE(update_check_due(Json(0), now, "si"));
+  EXPECT_TRUE(update_check_due(Json(now - 86400.5), now, ""));
+  EXPECT_FALSE(update_check_due(Json(now - 86400), now, "si"));
+  EXPECT_FALSE(update_check_due(Json(now - 10), now, "si"));
+  EXPECT_FALSE(update_check_due(Json(0), now, "no"));
+  EXPECT_TRUE(update_check_due(Json(0), now, "No"));
+  EXPECT_TRUE(update_check_due(Json("1700000000"), now, "si"));  // not a number: never checked
+  EXPECT_TRUE(update_check_due(Json(nullptr), now, "si"));
+}
