@@ -60,22 +60,31 @@ export async function runWindows(program, args = [], options = {}) {
 }
 
 // Ends every Windows process whose command line mentions the folder (programs copied there by
-// copyProgram). Wine runs each Windows process as a Linux process of its own.
+// copyProgram). Wine runs each Windows process as a Linux process of its own. The scan is
+// repeated until it finds nothing, so a process that was still being started, or whose command
+// line was being rewritten by Wine during one scan, is caught by the next.
 export function killProcessesUnder(folder) {
   const needle = winPath(folder).toLowerCase();
   const linuxNeedle = path.resolve(folder).toLowerCase();
-  for (const pid of fs.readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
-    let cmdline = '';
-    try {
-      cmdline = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').replaceAll('\0', ' ').toLowerCase();
-    } catch {
-      continue;
-    }
-    if (Number(pid) !== process.pid && (cmdline.includes(needle) || cmdline.includes(linuxNeedle))) {
+  const pause = new Int32Array(new SharedArrayBuffer(4));
+  for (let round = 0, quiet = 0; round < 30 && quiet < 2; round++) {
+    let found = 0;
+    for (const pid of fs.readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
+      let cmdline = '';
       try {
-        process.kill(Number(pid), 'SIGKILL');
-      } catch {}
+        cmdline = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').replaceAll('\0', ' ').toLowerCase();
+      } catch {
+        continue;
+      }
+      if (Number(pid) !== process.pid && (cmdline.includes(needle) || cmdline.includes(linuxNeedle))) {
+        found++;
+        try {
+          process.kill(Number(pid), 'SIGKILL');
+        } catch {}
+      }
     }
+    quiet = found ? 0 : quiet + 1;
+    Atomics.wait(pause, 0, 0, 100);
   }
 }
 
@@ -87,5 +96,37 @@ export async function waitFor(fn, { timeoutMs = 20000, intervalMs = 100, what = 
     if (v) return v;
     if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
     await new Promise((r) => setTimeout(r, intervalMs));
+  }
+}
+
+// Starts a copy of the program in a fresh folder of its own (so its data folder is the `data`
+// folder beside it) with VTS_PORT set to `port` (0: any free port) and the Linux variables of
+// `env`, and waits until it has written instancia.json. Resolves to
+// { dir, exe, dataDir, port, instance, child, done, stop }; stop() ends the program and removes
+// the folder.
+export async function startProgram({ port = 0, args = ['--no-window', '--no-tray'], env = {}, timeoutMs = 300000 } = {}) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vts-prog-'));
+  const exe = copyProgram(dir);
+  const dataDir = path.join(dir, 'data');
+  const run = startWindows(exe, args, { winEnv: { LOCALAPPDATA: '' }, env: { ...env, VTS_PORT: String(port) }, timeoutMs });
+  const stop = () => {
+    killProcessesUnder(dir);
+    fs.rmSync(dir, { recursive: true, force: true });
+  };
+  try {
+    const instance = await waitFor(() => readJson(path.join(dataDir, 'instancia.json')), { what: 'instancia.json' });
+    return { dir, exe, dataDir, port: instance.port, instance, ...run, stop };
+  } catch (e) {
+    stop();
+    throw e;
+  }
+}
+
+// A JSON file's content, or null while it is missing or incomplete.
+export function readJson(file) {
+  try {
+    return JSON.parse(fs.readFileSync(file, 'utf8'));
+  } catch {
+    return null;
   }
 }

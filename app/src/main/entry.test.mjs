@@ -18,7 +18,8 @@ test('--version prints the version on standard output and ends', async () => {
 async function startAndFindDataFolder(t, programDir, localAppData, expectedFolder) {
   const exe = copyProgram(programDir);
   t.after(() => killProcessesUnder(programDir));
-  startWindows(exe, [], { winEnv: { LOCALAPPDATA: localAppData } });
+  // Any free port: the program serves its page once started.
+  startWindows(exe, ['--no-window', '--no-tray'], { winEnv: { LOCALAPPDATA: localAppData }, env: { VTS_PORT: '0' } });
   await waitFor(() => fs.existsSync(expectedFolder), { what: expectedFolder });
 }
 
@@ -32,12 +33,13 @@ test('LOCALAPPDATA puts the data under it and migrates the old folder once', asy
   const local = tempFolder(t);
   const old = path.join(dir, 'data');
   fs.mkdirSync(old);
-  fs.writeFileSync(path.join(old, 'identidad.json'), '{"id":"123456789"}');
+  const identity = JSON.stringify({ id: '123456789', llave: 'ab'.repeat(32), clave_cif: '', _nota: '' });
+  fs.writeFileSync(path.join(old, 'identidad.json'), identity);
   fs.writeFileSync(path.join(old, 'vantrisupport.ini'), '[general]\r\n');
   fs.writeFileSync(path.join(old, 'recientes.json'), '[]');
   const fresh = path.join(local, 'VantriSupport', 'data');
   await startAndFindDataFolder(t, dir, winPath(local), path.join(fresh, 'recientes.json'));
-  assert.equal(fs.readFileSync(path.join(fresh, 'identidad.json'), 'utf8'), '{"id":"123456789"}');
+  assert.equal(fs.readFileSync(path.join(fresh, 'identidad.json'), 'utf8'), identity);
   assert.equal(fs.readFileSync(path.join(fresh, 'vantrisupport.ini'), 'utf8'), '[general]\r\n');
   assert.ok(!fs.existsSync(path.join(fresh, 'sesiones.jsonl')));
   assert.ok(fs.existsSync(path.join(old, 'identidad.json')), 'the old files stay');

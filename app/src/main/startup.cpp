@@ -1,11 +1,156 @@
+// The normal start: everything the running program needs, in a fixed order; then the main
+// thread sleeps for the life of the process, which ends only through the orderly exit.
+#include <windows.h>
+#include <shlobj.h>
+
 #include <chrono>
+#include <memory>
+#include <system_error>
 #include <thread>
 
+#include "base/identity.h"
+#include "base/log.h"
+#include "base/random.h"
+#include "base/settings.h"
+#include "embedded_files.h"
+#include "http/request_loop.h"
+#include "http/server_state.h"
+#include "main/app_info.h"
 #include "main/modes.h"
+#include "main/pending.h"
+#include "main/start_steps.h"
+#include "main/tray_callbacks.h"
+#include "sys/clock.h"
 #include "sys/folders.h"
+#include "sys/json_file.h"
+#include "sys/shell.h"
 
-void run_normal_start(const Args&) {
+namespace {
+
+// A thread of the start that cannot be created is left out; the program runs on without it.
+template <class Body, class... Args>
+bool start_detached(Body body, Args... args) {
+  try {
+    std::thread(body, std::move(args)...).detach();
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
+
+// Deletes the executable that an in-app update set aside.
+void start_old_exe_cleanup() {
+  const fs::path exe = exe_path();
+  if (exe.empty()) return;
+  fs::path old_exe = exe;
+  old_exe.replace_extension("old.exe");
+  start_detached(old_exe_cleanup, old_exe);
+}
+
+void declare_dpi_awareness() {
+  // Looked up at run time: systems before Windows 10 1703 lack the call.
+  using SetContext = BOOL(WINAPI*)(DPI_AWARENESS_CONTEXT);
+  const auto set_context = reinterpret_cast<SetContext>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetProcessDpiAwarenessContext")));
+  if (set_context) set_context(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+}
+
+// 16 random bytes as 32 lower-case hexadecimal characters.
+std::string new_token() { return hex_text(random_bytes(16)); }
+
+// The first free port of VTS_PORT (else 8800) and the 19 after it; without one the program
+// cannot serve its page, says so and ends.
+std::shared_ptr<HttpServer> listen_or_end() {
+  auto server = open_listener(first_port_from(get_env("VTS_PORT")));
+  if (server) return server;
+  message_box("No se pudo abrir el servidor local de Vantri Support (puertos ocupados).",
+              std::string(APP_NAME));
+  end_process(0);
+}
+
+void log_startup(const Identity& identity) {
+  StartupFacts facts;
+  facts.url = APP_URL.get();
+  facts.id = format_id(identity.id);
+  facts.server = server_url();
+  facts.admin = IsUserAnAdmin() != FALSE;
+  facts.portable = PORTABLE;
+  facts.data_folder = path_to_utf8(data_dir());
+  log_line(startup_log_text(facts));
+}
+
+void start_update_state() {
+  std::shared_ptr<UpdateState> expected;
+  UPDATE_STATE.compare_exchange_strong(expected, update_state_init(exit_app_close_window));
+  const std::shared_ptr<UpdateState> state = UPDATE_STATE.load();
+  Json last_check;
+  {
+    std::lock_guard lock(state->progress_mutex);
+    last_check = state->progress.last_check;
+  }
+  const std::string auto_check = settings_get(settings_load(), "general", "buscar_actualizaciones");
+  if (update_check_due(last_check, unix_now_secs(), auto_check)) {
+    start_detached(delayed_update_check_thread, state);
+  }
+}
+
+void start_tray(const Identity& identity, bool at_logon) {
+  TrayConfig config;
+  config.name = std::string(APP_NAME);
+  config.tooltip = tray_tooltip(format_id(identity.id));
+  config.icon_path = data_dir() / "vantrisupport.ico";
+  config.on_show = tray_show_window;
+  config.on_hide = hide_app_window;
+  config.is_window_visible = is_app_window_visible;
+  config.autostart_enabled = autostart_enabled;
+  config.set_autostart = tray_set_autostart;
+  config.on_quit = exit_app_close_window;
+  tray_start(std::move(config));
+  if (at_logon) return;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  tray_notify("Vantri Support está en la bandeja",
+              "Con la ventana abierta (o minimizada) puedes recibir soporte. Clic derecho en el "
+              "ícono para salir.");
+}
+
+}  // namespace
+
+void run_normal_start(const Args& args) {
+  start_old_exe_cleanup();
+  declare_dpi_awareness();
+  APP_TITLE.set(std::string(APP_NAME));
+  const bool at_logon = has_option(args, "--startup");
+
+  check_single_instance(args);
+  restart_elevated_if_needed(args);
+
   create_folders(data_dir());
+  settings_load();  // only so that the settings file exists
+  const Identity identity = load_or_create_identity();
+  restore_resolution();
+
+  const std::string token = new_token();
+  ExitCallback on_exit = exit_app_keep_window;
+
+  const std::shared_ptr<HttpServer> server = listen_or_end();
+  const std::uint16_t port = server->port();
+  auto state = std::make_shared<const ServerState>(ServerState{
+      token, fill_index_page(INDEX_HTML, token, APP_VERSION), std::move(on_exit), port});
+  if (!start_detached(http_accept_loop, server, SharedServerState(state))) {
+    log_line("No se pudo iniciar el servidor local.");
+  }
+
+  APP_URL.set("http://127.0.0.1:" + std::to_string(port) + "/");
+  write_json_atomic(data_dir() / "instancia.json",
+                    instance_file(port, GetCurrentProcessId(), APP_VERSION));
+  log_startup(identity);
+
+  start_update_state();
+  if (!has_option(args, "--no-window")) {
+    start_detached(at_logon ? open_app_window_hidden_thread : open_app_window_thread);
+  }
+  if (!has_option(args, "--no-tray")) start_tray(identity, at_logon);
+
   // The main thread has no work of its own once the program is up.
   while (true) std::this_thread::sleep_for(std::chrono::hours(1));
 }
