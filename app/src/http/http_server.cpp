@@ -16,7 +16,6 @@
 
 #include <array>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <mutex>
@@ -52,6 +51,7 @@ constexpr int IDLE_READ_TIMEOUT_MS = 120000;
 // for the client to finish, so that the answer is not lost to a reset.
 constexpr auto LINGER_TIME = std::chrono::seconds(2);
 constexpr std::size_t STREAM_PIECE = 16 * 1024;
+constexpr std::size_t READ_BUFFER_BYTES = 64 * 1024;
 
 using RequestParser = http::request_parser<http::string_body>;
 
@@ -84,7 +84,11 @@ void add_server_headers(Message& message) {
 // The socket and what was read past the last request.
 class Connection {
  public:
-  explicit Connection(tcp::socket s) : socket(std::move(s)) {}
+  explicit Connection(tcp::socket s) : socket(std::move(s)) {
+    // Reads take as much as this holds: each read is a system call (under Wine a round trip to
+    // the Wine server), and an empty buffer would start with reads of 512 bytes.
+    buffer.reserve(READ_BUFFER_BYTES);
+  }
   tcp::socket socket;
   beast::flat_buffer buffer;
 
@@ -180,7 +184,7 @@ class BeastRequest final : public HttpRequest {
   BodyRead read_body(std::size_t limit) override {
     BodyRead result;
     if (parser_->is_done()) {
-      result.bytes = parser_->get().body();
+      result.bytes = std::move(parser_->get().body());
       return result;
     }
     const auto announced = parser_->content_length();
@@ -196,7 +200,8 @@ class BeastRequest final : public HttpRequest {
       result.too_large = true;
       return result;
     }
-    result.bytes = parser_->get().body();
+    // The body is read once; it moves to the caller.
+    result.bytes = std::move(parser_->get().body());
     return result;
   }
 
@@ -350,24 +355,28 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
       prepare_connection(socket);
       self->hand_to_worker(std::move(socket));
     }
-    beast::error_code ec;
-    self->acceptor.close(ec);
     std::lock_guard lock(self->mutex);
+    self->close_acceptor();
     self->accept_ended = true;
     self->accept_ended_changed.notify_all();
+  }
+
+  // Called with the mutex held, from either thread, so the socket is closed once.
+  void close_acceptor() {
+    beast::error_code ec;
+    if (acceptor.is_open()) acceptor.close(ec);
   }
 
   // Makes a blocked accept return, so that the accept thread sees the server closed and
   // releases the port; waits until it has.
   void stop_accepting() {
-    beast::error_code ec;
+    std::unique_lock lock(mutex);
 #ifdef _WIN32
     // Closing the socket cancels the blocked call on the other thread.
-    acceptor.close(ec);
+    close_acceptor();
 #else
-    ::shutdown(acceptor.native_handle(), SHUT_RDWR);
+    if (acceptor.is_open()) ::shutdown(acceptor.native_handle(), SHUT_RDWR);
 #endif
-    std::unique_lock lock(mutex);
     accept_ended_changed.wait_for(lock, std::chrono::seconds(5), [&] { return accept_ended; });
   }
 

@@ -1,6 +1,7 @@
 #include "text.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -138,7 +139,19 @@ std::string utf32_to_utf8(std::u32string_view chars) {
 
 bool is_valid_utf8(std::string_view bytes) {
   bool ok = true;
-  for (size_t i = 0; i < bytes.size() && ok;) decode_utf8(bytes, i, ok);
+  size_t i = 0;
+  while (i < bytes.size() && ok) {
+    // ASCII, nearly all of a request body, is passed over eight bytes at a time.
+    if (i + 8 <= bytes.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes.data() + i, 8);
+      if ((word & 0x8080808080808080ull) == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    decode_utf8(bytes, i, ok);
+  }
   return ok;
 }
 

@@ -33,6 +33,13 @@ TEST(Utf8Validity, AcceptsOnlyWellFormedText) {
   EXPECT_TRUE(is_valid_utf8("\xF4\x8F\xBF\xBF"));
   EXPECT_FALSE(is_valid_utf8("\xF4\x90\x80\x80"));  // above U+10FFFF
   EXPECT_FALSE(is_valid_utf8("caf\xE9"));          // Windows-1252 é
+  // Long ASCII runs around a bad byte or a split sequence, at every offset of an 8-byte word.
+  for (size_t at = 0; at < 17; ++at) {
+    const std::string ascii(at, 'a');
+    EXPECT_FALSE(is_valid_utf8(ascii + "\xE9" + std::string(20, 'b'))) << at;
+    EXPECT_FALSE(is_valid_utf8(ascii + "\xE2\x82")) << at;
+    EXPECT_TRUE(is_valid_utf8(ascii + "\xE2\x82\xAC" + std::string(9, 'c'))) << at;
+  }
   EXPECT_EQ(utf8_replace_invalid("caf\xE9!"), "caf\xEF\xBF\xBD!");
 }
 
