@@ -2,8 +2,7 @@
 // program running until its real version replaces it.
 #include "main/pending.h"
 
-#include <chrono>
-#include <thread>
+#include <cstdlib>
 
 #ifdef _WIN32
 #include "sys/shell.h"
@@ -11,21 +10,6 @@
 
 void check_single_instance(const Args&) {}
 void restart_elevated_if_needed(const Args&) {}
-
-bool restore_resolution() { return false; }
-
-void open_app_window() {}
-#ifdef _WIN32
-HWND find_app_window() { return nullptr; }
-#endif
-
-void tray_start(TrayConfig) {}
-void tray_notify(const std::string&, const std::string&) {}
-
-Json autostart_status() { return Json{{"supported", true}, {"enabled", false}, {"msg", ""}}; }
-Json autostart_set(bool) {
-  return Json{{"ok", false}, {"msg", "No disponible todavía."}, {"enabled", false}};
-}
 
 [[noreturn]] void exit_app_keep_window() {
 #ifdef _WIN32

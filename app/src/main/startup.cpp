@@ -12,11 +12,13 @@
 #include "base/log.h"
 #include "base/random.h"
 #include "base/settings.h"
+#include "display/resolution.h"
 #include "embedded_files.h"
 #include "http/request_loop.h"
 #include "http/server_state.h"
 #include "main/app_info.h"
 #include "main/modes.h"
+#include "main/open_app_window.h"
 #include "main/pending.h"
 #include "main/start_steps.h"
 #include "main/tray_callbacks.h"
@@ -24,6 +26,7 @@
 #include "sys/folders.h"
 #include "sys/json_file.h"
 #include "sys/shell.h"
+#include "tray/tray.h"
 
 namespace {
 
@@ -118,7 +121,7 @@ void start_tray(const Identity& identity, bool at_logon) {
 void run_normal_start(const Args& args) {
   start_old_exe_cleanup();
   declare_dpi_awareness();
-  APP_TITLE.set(std::string(APP_NAME));
+  APP_TITLE.set(APP_NAME);
   const bool at_logon = has_option(args, "--startup");
 
   check_single_instance(args);

@@ -5,7 +5,8 @@
 #include <chrono>
 #include <thread>
 
-#include "main/pending.h"
+#include "main/open_app_window.h"
+#include "sys/autostart.h"
 
 void tray_show_window() { open_app_window(); }
 
