@@ -1,15 +1,9 @@
 #include "http/query.h"
 
+#include "sys/hex.h"
 #include "sys/text.h"
 
 namespace {
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 std::string decode_query_value(std::string_view value) {
   std::string bytes;
@@ -18,9 +12,9 @@ std::string decode_query_value(std::string_view value) {
     const char c = value[i];
     if (c == '+') {
       bytes += ' ';
-    } else if (c == '%' && i + 2 < value.size() && hex_digit(value[i + 1]) >= 0 &&
-               hex_digit(value[i + 2]) >= 0) {
-      bytes += static_cast<char>(hex_digit(value[i + 1]) * 16 + hex_digit(value[i + 2]));
+    } else if (c == '%' && i + 2 < value.size() && hex_digit_value(value[i + 1]) >= 0 &&
+               hex_digit_value(value[i + 2]) >= 0) {
+      bytes += static_cast<char>(hex_digit_value(value[i + 1]) * 16 + hex_digit_value(value[i + 2]));
       i += 2;
     } else {
       bytes += c;

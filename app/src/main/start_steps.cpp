@@ -24,18 +24,6 @@ std::shared_ptr<HttpServer> open_listener(std::uint32_t first_port) {
   return nullptr;
 }
 
-std::string hex_text(std::string_view bytes) {
-  static constexpr char DIGITS[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(bytes.size() * 2);
-  for (const char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    text += DIGITS[b >> 4];
-    text += DIGITS[b & 15];
-  }
-  return text;
-}
-
 std::string fill_index_page(std::string_view page, std::string_view token,
                             std::string_view version) {
   return replace_all(replace_all(std::string(page), "__TOKEN__", token), "__VERSION__", version);

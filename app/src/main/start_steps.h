@@ -23,9 +23,6 @@ std::uint32_t first_port_from(const std::optional<std::string>& vts_port);
 // fail, or at once when the first port is above HIGHEST_FIRST_PORT.
 std::shared_ptr<HttpServer> open_listener(std::uint32_t first_port);
 
-// Each byte as two lower-case hexadecimal digits.
-std::string hex_text(std::string_view bytes);
-
 // The index page with every "__TOKEN__" and then every "__VERSION__" replaced.
 std::string fill_index_page(std::string_view page, std::string_view token,
                             std::string_view version);

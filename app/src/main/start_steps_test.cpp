@@ -25,11 +25,6 @@ TEST(IndexPage, GetsTheTokenAndTheVersionEverywhere) {
   EXPECT_EQ(fill_index_page("__VERSION__", "x", "__TOKEN__"), "__TOKEN__");
 }
 
-TEST(Token, IsTwoLowerCaseHexDigitsPerByte) {
-  EXPECT_EQ(hex_text(std::string("\x00\x0f\xa0\xff", 4)), "000fa0ff");
-  EXPECT_EQ(hex_text(std::string(16, '\x5c')).size(), 32u);
-}
-
 TEST(InstanceFile, IsCompactWithPortPidVersionInThatOrder) {
   EXPECT_EQ(dump_json(instance_file(8905, 4242, "0.4.3")),
             R"({"port":8905,"pid":4242,"version":"0.4.3"})");

@@ -24,6 +24,7 @@
 #include "main/tray_callbacks.h"
 #include "sys/clock.h"
 #include "sys/folders.h"
+#include "sys/hex.h"
 #include "sys/json_file.h"
 #include "sys/shell.h"
 #include "tray/tray.h"
@@ -59,7 +60,7 @@ void declare_dpi_awareness() {
 }
 
 // 16 random bytes as 32 lower-case hexadecimal characters.
-std::string new_token() { return hex_text(random_bytes(16)); }
+std::string new_token() { return hex_encode(random_bytes(16)); }
 
 // The first free port of VTS_PORT (else 8800) and the 19 after it; without one the program
 // cannot serve its page, says so and ends.

@@ -4,6 +4,9 @@
 #include <string>
 #include <string_view>
 
+// The value of one hexadecimal digit (either case), or -1 for any other character.
+int hex_digit_value(char c);
+
 // Two lower-case hexadecimal digits per byte.
 std::string hex_encode(std::string_view bytes);
 
