@@ -83,9 +83,9 @@ void log_startup(const Identity& identity) {
   log_line(startup_log_text(facts));
 }
 
+// The updater's state, and its automatic check when a day has passed since the last one.
 void start_update_state() {
-  std::shared_ptr<UpdateState> expected;
-  UPDATE_STATE.compare_exchange_strong(expected, update_state_init(exit_app_close_window));
+  if (!UPDATE_STATE.load()) UPDATE_STATE.store(update_state_init(exit_app_close_window));
   const std::shared_ptr<UpdateState> state = UPDATE_STATE.load();
   Json last_check;
   {
