@@ -27,8 +27,7 @@
 #include "http/request_loop.h"
 #include "http/responses.h"
 #include "main/start_steps.h"
-#include "sys/folders.h"
-#include "test_support/temp_folder.h"
+#include "test_support/test_data_dir.h"
 
 namespace net = boost::asio;
 using tcp = net::ip::tcp;
@@ -197,12 +196,8 @@ class PieceSource : public ByteSource {
 // A server on a free port whose requests go to the test's handler, each on its own thread.
 class ServerFixture : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    // A handler that throws is logged; the log goes to a folder of the test's own (unless
-    // another test of this program set the data folder first).
-    static TempFolder folder;
-    set_data_dir(folder.path() / "data");
-  }
+  // A handler that throws is logged, into the tests' own data folder.
+  static void SetUpTestSuite() { test_data_dir(); }
 
   void start(RequestWork work) {
     server_ = HttpServer::listen(0);
