@@ -17,10 +17,14 @@ export function winPath(linuxPath) {
   return 'Z:' + path.resolve(linuxPath).replaceAll('/', '\\');
 }
 
-// A fresh folder on Linux, removed when the test ends.
+// A fresh folder on Linux, removed when the test ends, after ending any program that runs from
+// it (a program still writing there would keep the folder from being removed).
 export function tempFolder(t, prefix = 'vts-') {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
-  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  t.after(() => {
+    killProcessesUnder(dir);
+    fs.rmSync(dir, { recursive: true, force: true, maxRetries: 5 });
+  });
   return dir;
 }
 
@@ -111,7 +115,7 @@ export async function startProgram({ port = 0, args = ['--no-window', '--no-tray
   const run = startWindows(exe, args, { winEnv: { LOCALAPPDATA: '' }, env: { ...env, VTS_PORT: String(port) }, timeoutMs });
   const stop = () => {
     killProcessesUnder(dir);
-    fs.rmSync(dir, { recursive: true, force: true });
+    fs.rmSync(dir, { recursive: true, force: true, maxRetries: 5 });
   };
   try {
     const instance = await waitFor(() => readJson(path.join(dataDir, 'instancia.json')), { what: 'instancia.json' });

@@ -3,7 +3,8 @@
 // Finds a message box (a top-level dialog window, class "#32770") shown by a program that runs
 // from FOLDER, prints its caption and text as one JSON line, and presses its OK button. Several
 // tests may show boxes at once; the folder tells this test's program apart. Exit code 0 when a
-// box was found, 1 when none appeared within the wait (default 20 s).
+// box was found and closed, 1 when none appeared within the wait (default 20 s), 3 when it
+// would not close.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -106,6 +107,11 @@ int main() {
   const nlohmann::json line = {{"caption", utf8(window_text(search.found))}, {"text", utf8(text)}};
   std::printf("%s\n", line.dump().c_str());
   std::fflush(stdout);
-  PostMessageW(search.found, WM_COMMAND, IDOK, 0);
-  return 0;
+  // Pressed until the box is gone: a box found while it is still being set up may miss the
+  // first press.
+  for (int attempt = 0; attempt < 100 && IsWindow(search.found); ++attempt) {
+    PostMessageW(search.found, WM_COMMAND, IDOK, 0);
+    Sleep(100);
+  }
+  return IsWindow(search.found) ? 3 : 0;
 }

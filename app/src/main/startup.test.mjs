@@ -4,9 +4,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import net from 'node:net';
-import os from 'node:os';
 import path from 'node:path';
-import { WIN_BUILD, copyProgram, killProcessesUnder, runWindows, startProgram, startWindows, winPath } from '../../../tests/rig/wine.mjs';
+import { WIN_BUILD, copyProgram, runWindows, startProgram, startWindows, tempFolder, winPath } from '../../../tests/rig/wine.mjs';
 import { rawRequest } from '../../../tests/rig/raw_http.mjs';
 
 // Listeners of this (Linux) process on `count` consecutive ports of 127.0.0.1 that were free,
@@ -83,11 +82,7 @@ test('VTS_PORT 0 takes any free port and records the one it got', async (t) => {
 // Starts the program on `port` with an identity already in its data folder (so nothing at all
 // needs logging), and reads the message box it shows.
 async function startExpectingBox(t, port) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vts-box-'));
-  t.after(() => {
-    killProcessesUnder(dir);
-    fs.rmSync(dir, { recursive: true, force: true });
-  });
+  const dir = tempFolder(t, 'vts-box-');
   const exe = copyProgram(dir);
   const data = path.join(dir, 'data');
   fs.mkdirSync(data);
@@ -97,8 +92,10 @@ async function startExpectingBox(t, port) {
   );
   const run = startWindows(exe, ['--no-window', '--no-tray'], { winEnv: { LOCALAPPDATA: '' }, env: { VTS_PORT: String(port) } });
   const box = await runWindows(path.join(WIN_BUILD, 'standins/vts-dialog.exe'), [winPath(dir)]);
-  assert.equal(box.code, 0, 'a message box appeared');
-  const ended = await run.done;
+  assert.equal(box.code, 0, 'a message box appeared and was closed');
+  // Once the box is closed the program ends by itself.
+  const ended = await Promise.race([run.done, new Promise((r) => setTimeout(() => r(null), 30000))]);
+  assert.ok(ended, 'the program ended after its box');
   return { box: JSON.parse(box.stdout), code: ended.code, data };
 }
 
