@@ -21,13 +21,7 @@ bool has_id(const Json& entry, std::string_view id) {
 fs::path recent_path() { return data_dir() / "recientes.json"; }
 
 std::string clean_peer_name(std::string_view name) {
-  std::u32string kept;
-  for (const char32_t c : utf8_to_utf32(name)) {
-    if (is_control_char(c)) continue;
-    if (kept.size() == PEER_NAME_MAX) break;
-    kept += c;
-  }
-  return utf32_to_utf8(kept);
+  return without_control_chars(name, PEER_NAME_MAX);
 }
 
 Json recent_list_without(Json list, std::string_view id) {

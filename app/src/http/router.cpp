@@ -7,6 +7,7 @@
 #include "http/request_body.h"
 #include "http/responses.h"
 #include "http/routes.h"
+#include "http/session_registry.h"
 
 namespace {
 

@@ -34,4 +34,4 @@ PcAudioStart start_pc_audio() {
   return start;
 }
 
-bool has_control_permission() { return false; }
+void stop_capture() {}

@@ -1,5 +1,5 @@
 // Calls the program makes into parts that are not built yet: single instance and elevation,
-// the orderly exit, the updater's state, the PC-sound stream and the control guard. Each is
+// the orderly exit, the updater's state, the PC-sound stream and the capture window. Each is
 // defined in pending.cpp as a temporary stand-in and moves to its own file when its part is
 // built.
 #pragma once
@@ -52,6 +52,6 @@ struct PcAudioStart {
 };
 PcAudioStart start_pc_audio();
 
-// ---- Session registry
-// True while a registered host session lets the technician control this PC.
-bool has_control_permission();
+// ---- Capture window
+// Closes the off-screen capture window and clears the mailbox.
+void stop_capture();

@@ -10,6 +10,16 @@ bool is_unicode_space(char32_t c) {
 
 bool is_control_char(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
 
+std::string without_control_chars(std::string_view text, std::size_t max_chars) {
+  std::u32string kept;
+  for (const char32_t c : utf8_to_utf32(text)) {
+    if (is_control_char(c)) continue;
+    if (kept.size() == max_chars) break;
+    kept += c;
+  }
+  return utf32_to_utf8(kept);
+}
+
 std::string trim_space(std::string_view text) {
   const std::u32string chars = utf8_to_utf32(text);
   size_t begin = 0, end = chars.size();

@@ -12,6 +12,9 @@ bool is_unicode_space(char32_t c);
 // C0 and C1 control characters and DEL: U+0000 to U+001F and U+007F to U+009F.
 bool is_control_char(char32_t c);
 
+// The text without its control characters, cut to its first max_chars characters that remain.
+std::string without_control_chars(std::string_view text, std::size_t max_chars = std::string::npos);
+
 // The text without Unicode white space at either end.
 std::string trim_space(std::string_view text);
 

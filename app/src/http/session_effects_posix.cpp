@@ -1,0 +1,3 @@
+#include "http/session_effects.h"
+
+SessionEffects desktop_session_effects() { return {}; }
