@@ -1,6 +1,7 @@
 #include "http/routes.h"
 
 #include "embedded_files.h"
+#include "http/api.h"
 #include "main/app_info.h"
 #include "sys/text.h"
 
@@ -35,14 +36,44 @@ const std::vector<PageRoute>& page_routes() {
   return PAGES;
 }
 
+// Marks the routes that only a host session with control permission may use.
+constexpr bool GUARDED = true;
+
 const std::vector<JsonRoute>& get_routes() {
   static const std::vector<JsonRoute> ROUTES = {
-      {"/api/version", api_version},
+      // path                             handler
+      {"/api/estado",                     api_estado},
+      {"/api/monitores",                  api_monitores},
+      {"/api/ajustes",                    api_ajustes},
+      {"/api/version",                    api_version},
+      {"/api/show",                       api_show},
+      {"/api/ventana",                    api_show},
   };
   return ROUTES;
 }
 
 const std::vector<JsonRoute>& post_routes() {
-  static const std::vector<JsonRoute> ROUTES = {};
+  static const std::vector<JsonRoute> ROUTES = {
+      // path                             handler                    guard
+      {"/api/identidad",                  api_identidad},
+      {"/api/id/nuevo",                   api_id_nuevo},
+      {"/api/verificar",                  api_verificar},
+      {"/api/clave/nueva",                api_clave_nueva},
+      {"/api/clave/poner",                api_clave_poner},
+      {"/api/codigo_llamada",             api_codigo_llamada},
+      {"/api/sesion",                     api_sesion},
+      {"/api/llamada",                    api_llamada},
+      {"/api/input",                      api_input,                 GUARDED},
+      {"/api/resolucion",                 api_resolucion},
+      {"/api/resolucion/poner",           api_resolucion_poner,      GUARDED},
+      {"/api/resolucion/restaurar",       api_resolucion_restaurar},
+      {"/api/portapapeles/leer",          api_portapapeles_leer},
+      {"/api/portapapeles/poner",         api_portapapeles_poner,    GUARDED},
+      {"/api/portapapeles/escribir_local", api_portapapeles_poner},
+      {"/api/ajustes",                    api_ajustes_guardar},
+      {"/api/inicio_windows",             api_inicio_windows},
+      {"/api/recientes/agregar",          api_recientes_agregar},
+      {"/api/recientes/quitar",           api_recientes_quitar},
+  };
   return ROUTES;
 }
