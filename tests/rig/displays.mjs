@@ -76,14 +76,15 @@ export async function startDummyDisplay(t) {
   return { display, pid };
 }
 
-// A copy of the rig's Wine prefix with its own wineserver, for programs on `display`. Returns
-// run(program, args) -> { code, stdout, stderr }. The server and the copy go when the test ends.
-export function ownWinePrefix(t, display) {
+// A copy of the rig's Wine prefix with its own wineserver, for programs on `display` (with the
+// Linux variables of `extraEnv`). Returns run(program, args) -> { code, stdout, stderr }. The
+// server and the copy go when the test ends.
+export function ownWinePrefix(t, display, extraEnv = {}) {
   const prefix = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'vts-prefix-')), 'prefix');
   execFileSync('cp', ['-a', '--reflink=auto', path.join(WIN_BUILD, 'wineprefix'), prefix]);
   const env = {
     ...process.env, DISPLAY: display, WINEPREFIX: prefix, WINEARCH: 'win64',
-    WINEDEBUG: '-all', WINEDLLOVERRIDES: 'mscoree,mshtml=',
+    WINEDEBUG: '-all', WINEDLLOVERRIDES: 'mscoree,mshtml=', ...extraEnv,
   };
   // One server for all the test's programs (else each would start and stop its own), and Wine's
   // services started without the test's pipes, which they would otherwise hold open.
