@@ -9,8 +9,8 @@
 #include "http/status.h"
 #include "input/inject.h"
 #include "input/input_event.h"
-#include "main/pending.h"  // autostart_set
 #include "main/tray_callbacks.h"
+#include "sys/autostart.h"
 #include "sys/unicode.h"
 
 namespace {
