@@ -4,19 +4,37 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
-import { startProgram } from '../../../tests/rig/wine.mjs';
+import { startProgram, waitFor, winPath } from '../../../tests/rig/wine.mjs';
 import { openLocalApi } from '../../../tests/rig/local_api.mjs';
 
 let program;
 let api;
+// The stand-ins of schtasks, PowerShell and the shell's browser record their calls here.
+let standins;
 
 before(async () => {
-  program = await startProgram({ env: { VTS_SERVER: 'http://127.0.0.1:9/' } });
+  standins = fs.mkdtempSync(path.join(os.tmpdir(), 'vts-standins-'));
+  reply('schtasks', { code: 1 }); // no logon task
+  program = await startProgram({ env: { VTS_SERVER: 'http://127.0.0.1:9/', VTS_STANDIN_DIR: winPath(standins) } });
   api = await openLocalApi(program.port);
 });
 
-after(() => program?.stop());
+after(() => {
+  program?.stop();
+  fs.rmSync(standins, { recursive: true, force: true });
+});
+
+function reply(tool, answer) {
+  fs.writeFileSync(path.join(standins, `${tool}.reply.json`), JSON.stringify(answer));
+}
+
+function calls(tool) {
+  const file = path.join(standins, `${tool}.calls.jsonl`);
+  if (!fs.existsSync(file)) return [];
+  return fs.readFileSync(file, 'utf8').split('\n').filter(Boolean).map((l) => JSON.parse(l));
+}
 
 const JSON_TYPE = 'application/json; charset=utf-8';
 const REFUSED = '{"ok":false,"msg":"sin permiso de control"}';
@@ -300,7 +318,38 @@ test('recent peers: the routes answer the list itself', async () => {
   assert.equal((await api.post('/api/recientes/quitar', { id: '987654321' })).text, '[]');
 });
 
-test('show and ventana answer at once', async () => {
-  assert.equal((await api.get('/api/show')).text, OK);
-  assert.equal((await api.get('/api/ventana')).text, OK);
+test('show and ventana answer at once and start the app window', async () => {
+  const page = `http://127.0.0.1:${program.port}/`;
+  // No browser in the prefix: the launcher hands the page to the shell, whose browser stand-in
+  // records it. A second call waits for that window in its own thread, not in the answer.
+  for (const route of ['/api/show', '/api/ventana']) {
+    const started = Date.now();
+    assert.equal((await api.get(route)).text, OK);
+    assert.ok(Date.now() - started < 2000, `${route} waited`);
+  }
+  await waitFor(() => calls('winebrowser').some((c) => c.args.includes(page)), { what: 'the page opened' });
+});
+
+test('start with Windows: the answer of the switch and the state found after it', async () => {
+  const REGISTER_FAILED = 'No se pudo activar el inicio con Windows (requiere ejecutar Vantri Support como administrador). ';
+  reply('powershell', { code: 1, stdout: '  Acceso denegado.\r\n' });
+  let answer = await api.post('/api/inicio_windows', { on: true });
+  assert.deepEqual(Object.keys(answer.json), ['ok', 'msg', 'on']);
+  assert.equal(answer.text, JSON.stringify({ ok: false, msg: `${REGISTER_FAILED}Acceso denegado.`, on: false }));
+  assert.match(calls('powershell').at(-1).cmdline, /Register-ScheduledTask -TaskName 'Vantri Support'/);
+
+  reply('powershell', { code: 0 });
+  reply('schtasks', { code: 0 }); // the task exists from now on
+  answer = await api.post('/api/inicio_windows', { on: true });
+  assert.equal(answer.text, '{"ok":true,"msg":"Vantri Support se abrirá en la bandeja del sistema al iniciar Windows.","on":true}');
+  assert.equal((await status()).inicio_windows, true);
+
+  // Only the literal true switches it on: 1 switches it off.
+  reply('schtasks', { code: 1 });
+  const before = calls('powershell').length;
+  answer = await api.post('/api/inicio_windows', { on: 1 });
+  assert.equal(answer.text, '{"ok":true,"msg":"Vantri Support ya no se abrirá al iniciar Windows.","on":false}');
+  assert.equal(calls('powershell').length, before);
+  assert.ok(calls('schtasks').some((c) => c.args.includes('/Delete')));
+  assert.equal((await status()).inicio_windows, false);
 });
