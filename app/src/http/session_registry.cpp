@@ -107,6 +107,7 @@ Json session_update(const Json& report, SessionRegistry& registry) {
 }
 
 Json call_update(const Json& report, SessionRegistry& registry) {
+  // k names the call whenever it is text, the empty text included; only without it does tipo.
   std::string key = "grupo";
   if (report.is_object()) {
     const auto k = report.find("k");
