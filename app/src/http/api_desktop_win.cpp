@@ -40,7 +40,11 @@ Json api_show(const RouteCall&) {
 
 Json api_input(const RouteCall& call) {
   const InputBatch batch = read_input_batch(call.body);
-  return Json{{"ok", true}, {"n", inject_input_events(batch.ev, batch.mon)}};
+  // The guard ran before; it is asked again under the input lock so that control withdrawn in
+  // between (its held input already released) cannot be followed by this batch.
+  const auto performed = inject_input_events_if([] { return has_control_permission(); }, batch.ev, batch.mon);
+  if (!performed) return Json{{"ok", false}, {"msg", "sin permiso de control"}};
+  return Json{{"ok", true}, {"n", *performed}};
 }
 
 Json api_resolucion(const RouteCall& call) { return resolution_info(monitor_index(call)); }

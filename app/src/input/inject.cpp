@@ -126,9 +126,14 @@ bool perform(Desktop& desktop, const Target& target, const InputEvent& event) {
 }  // namespace
 
 unsigned inject_input_events(const Json& events, std::size_t mon, Desktop& desktop) {
-  if (!events.is_array()) return 0;
+  return *inject_input_events_if([] { return true; }, events, mon, desktop);
+}
+
+std::optional<unsigned> inject_input_events_if(const std::function<bool()>& allowed, const Json& events,
+                                               std::size_t mon, Desktop& desktop) {
+  if (!events.is_array()) return allowed() ? std::optional<unsigned>(0) : std::nullopt;
   const std::vector<MonitorInfo> monitors = desktop.monitors();
-  if (monitors.empty()) return 0;
+  if (monitors.empty()) return allowed() ? std::optional<unsigned>(0) : std::nullopt;
   const MonitorInfo* monitor = nullptr;
   if (mon < monitors.size()) {
     monitor = &monitors[mon];
@@ -140,6 +145,7 @@ unsigned inject_input_events(const Json& events, std::size_t mon, Desktop& deskt
   const Target target{*monitor, desktop.virtual_desktop()};
 
   const std::lock_guard lock(INPUT_LOCK);
+  if (!allowed()) return std::nullopt;
   unsigned performed = 0;
   const std::size_t looked_at = std::min(events.size(), MAX_BATCH_EVENTS);
   for (std::size_t i = 0; i < looked_at; ++i) {

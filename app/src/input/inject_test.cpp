@@ -273,3 +273,35 @@ TEST(InjectConcurrency, ReleaseDuringABatchLeavesNothingHeld) {
                                      key_record(0, 0x30, KEY_SCANCODE), key_record(0, 0x1E, KEY_SCANCODE | KEY_UP),
                                      key_record(0, 0x30, KEY_SCANCODE | KEY_UP), mouse_record(MOUSE_LEFT_UP)}));
 }
+
+// The permission is asked under the lock that releases take: a release cannot run between the
+// check and the batch, and a refused batch sends nothing.
+TEST(InjectConcurrency, PermissionIsAskedWhileNoReleaseCanRun) {
+  FakeDesktop desktop;
+  desktop.monitor_list = {{"DISPLAY1", 0, 0, 1920, 1080, true}};
+  desktop.desktop_rect = {0, 0, 1920, 1080};
+  release_all_input(desktop);
+  desktop.input_calls.clear();
+  const Json events = parsed(R"([{"k":"kd","c":"KeyA"}])");
+
+  EXPECT_EQ(inject_input_events_if([] { return false; }, events, 0, desktop), std::nullopt);
+  EXPECT_TRUE(desktop.all_input().empty());
+
+  std::atomic<bool> released{false};
+  std::thread release;
+  const auto performed = inject_input_events_if(
+      [&] {
+        release = std::thread([&] {
+          release_all_input(desktop);
+          released = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return !released;  // a release that got through would be seen here
+      },
+      events, 0, desktop);
+  release.join();
+  EXPECT_EQ(performed, 1u);
+  // The release came after the batch and let go of its key.
+  EXPECT_EQ(desktop.all_input(), (std::vector<InputRecord>{key_record(0, 0x1E, KEY_SCANCODE),
+                                                           key_record(0, 0x1E, KEY_SCANCODE | KEY_UP)}));
+}
