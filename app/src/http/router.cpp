@@ -73,6 +73,7 @@ void answer_json_route(HttpRequest& request, const JsonRoute& route, const Route
     return;
   }
   respond_json(request, route.handler(call));
+  if (route.after) route.after(call);
 }
 
 void route_get(HttpRequest& request, const ServerState& state) {

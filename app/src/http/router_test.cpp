@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+
 #include "embedded_files.h"
 #include "http/responses.h"
 
@@ -167,4 +170,16 @@ TEST(Router, ReadsNoBodyWithoutTheTokenAndRefusesAnOversizedBody) {
   FakeRequest largest("POST", "/api/nada", {{"X-Token", TOKEN}}, std::string(1048576, ' '));
   route_request(largest, test_state());
   EXPECT_EQ(largest.answer.body, R"({"ok":false,"msg":"acción desconocida"})");
+}
+
+TEST(Router, TheExitRouteAnswersBeforeTheExitBegins) {
+  FakeRequest request("POST", "/api/salir", {{"X-Token", TOKEN}}, "{}");
+  std::promise<int> answers_when_exiting;
+  ServerState state = test_state();
+  state.on_exit = [&] { answers_when_exiting.set_value(request.answers); };
+  route_request(request, state);
+  EXPECT_EQ(request.answer.body, R"({"ok":true})");
+  auto exiting = answers_when_exiting.get_future();
+  ASSERT_EQ(exiting.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_EQ(exiting.get(), 1);
 }

@@ -2,6 +2,7 @@
 
 #include "embedded_files.h"
 #include "http/api.h"
+#include "http/api_shell.h"
 #include "main/app_info.h"
 #include "sys/text.h"
 
@@ -54,7 +55,7 @@ const std::vector<JsonRoute>& get_routes() {
 
 const std::vector<JsonRoute>& post_routes() {
   static const std::vector<JsonRoute> ROUTES = {
-      // path                             handler                    guard
+      // path                             handler                    guard    after the answer
       {"/api/identidad",                  api_identidad},
       {"/api/id/nuevo",                   api_id_nuevo},
       {"/api/verificar",                  api_verificar},
@@ -74,6 +75,12 @@ const std::vector<JsonRoute>& post_routes() {
       {"/api/inicio_windows",             api_inicio_windows},
       {"/api/recientes/agregar",          api_recientes_agregar},
       {"/api/recientes/quitar",           api_recientes_quitar},
+      {"/api/aviso",                      api_aviso},
+      {"/api/accesos",                    api_accesos},
+      {"/api/diag",                       api_diag},
+      {"/api/abrir",                      api_abrir},
+      {"/api/desinstalar",                api_desinstalar},
+      {"/api/salir",                      api_salir,                 false,   exit_after_answer},
   };
   return ROUTES;
 }

@@ -15,11 +15,14 @@ struct RouteCall {
 };
 
 using JsonHandler = Json (*)(const RouteCall& call);
+// Work that runs once the answer has been sent (the exit route ends the program then).
+using AfterAnswer = void (*)(const RouteCall& call);
 
 struct JsonRoute {
   std::string_view path;
   JsonHandler handler;
   bool guarded = false;  // refused unless a host session allows control
+  AfterAnswer after = nullptr;
 };
 
 enum class Caching { NoStore, OneDay };

@@ -9,6 +9,7 @@
 #include "appwin/browsers.h"
 #include "captura/capture_source.h"
 #include "main/app_window_args.h"
+#include "sys/command.h"
 #include "sys/shell.h"
 #include "sys/text.h"
 #include "sys/wide.h"
@@ -27,21 +28,6 @@ void focus_window(HWND window) {
   ShowWindow(window, SW_SHOW);
   if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
   SetForegroundWindow(window);
-}
-
-// Starts the browser without waiting for it; false when it cannot be started.
-bool start_browser(const fs::path& exe, const std::vector<std::string>& args) {
-  std::wstring command_line = to_wide(quote_windows_arg(path_to_utf8(exe)) + " " + join_windows_args(args));
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(exe.wstring().c_str(), command_line.data(), nullptr, nullptr, FALSE, 0,
-                      nullptr, nullptr, &si, &pi)) {
-    return false;
-  }
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  return true;
 }
 
 // A launch within the guard time: its window may still be on its way.
@@ -82,7 +68,7 @@ void open_app_window() {
   }
   const auto args = app_window_arguments(url, path_to_utf8(browser_profile_dir(browser->exe)),
                                          capture_source_name(1));
-  if (!start_browser(browser->path, args)) shell_open(url);
+  if (!start_program(browser->path, args)) shell_open(url);
 }
 
 void set_launch_wait(const LaunchWait& wait) {

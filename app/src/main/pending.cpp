@@ -2,24 +2,6 @@
 // program running until its real version replaces it.
 #include "main/pending.h"
 
-#include <cstdlib>
-
-#ifdef _WIN32
-#include "sys/shell.h"
-#endif
-
-void check_single_instance(const Args&) {}
-void restart_elevated_if_needed(const Args&) {}
-
-[[noreturn]] void exit_app_keep_window() {
-#ifdef _WIN32
-  end_process(0);
-#else
-  std::abort();
-#endif
-}
-[[noreturn]] void exit_app_close_window() { exit_app_keep_window(); }
-
 std::shared_ptr<UpdateState> update_state_init(ExitCallback on_exit) {
   auto state = std::make_shared<UpdateState>();
   state->on_exit = std::move(on_exit);

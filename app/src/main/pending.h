@@ -1,7 +1,6 @@
-// Calls the program makes into parts that are not built yet: single instance and elevation,
-// the orderly exit, the updater's state, the PC-sound stream and the capture window. Each is
-// defined in pending.cpp as a temporary stand-in and moves to its own file when its part is
-// built.
+// Calls the program makes into parts that are not built yet: the updater's state, the PC-sound
+// stream and the capture window. Each is defined in pending.cpp as a temporary stand-in and moves
+// to its own file when its part is built.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -10,22 +9,9 @@
 #include <string>
 
 #include "http/request.h"
-#include "main/options.h"
+#include "main/exit.h"  // ExitCallback
 #include "sys/file_io.h"
 #include "sys/json.h"
-#include "sys/shared_callback.h"
-
-// ---- Single instance and elevation
-// Ends the process when another copy answers on the port of instancia.json.
-void check_single_instance(const Args& args);
-// Restarts through UAC with "--no-elevate" unless asked not to or already an administrator.
-void restart_elevated_if_needed(const Args& args);
-
-// ---- Orderly exit
-// Ends the program through the orderly exit; never returns.
-using ExitCallback = SharedCallback<void()>;
-[[noreturn]] void exit_app_keep_window();
-[[noreturn]] void exit_app_close_window();
 
 // ---- Updater state
 struct UpdateProgress {

@@ -110,6 +110,21 @@ CommandOutput run_hidden(const fs::path& program, const std::vector<std::string>
   return r;
 }
 
+bool start_program(const fs::path& program, const std::vector<std::string>& args) {
+  std::wstring command_line = to_wide(quote_windows_arg(path_to_utf8(program)));
+  if (!args.empty()) command_line += L" " + to_wide(join_windows_args(args));
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(program.wstring().c_str(), command_line.data(), nullptr, nullptr, FALSE, 0,
+                      nullptr, nullptr, &si, &pi)) {
+    return false;
+  }
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return true;
+}
+
 CommandOutput run_powershell(const std::string& first, const std::string& second) {
   return run_hidden(system_tool_path("WindowsPowerShell\\v1.0\\powershell.exe"),
                     {"-NoProfile", "-ExecutionPolicy", "Bypass", first, second});

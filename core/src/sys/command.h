@@ -26,6 +26,10 @@ fs::path system_tool_path(std::string_view relative);
 // fills one cannot block). Waits for the child without a time-out.
 CommandOutput run_hidden(const fs::path& program, const std::vector<std::string>& args);
 
+// Starts the program with the arguments (quoted as above) and does not wait for it; false when
+// it could not be started.
+bool start_program(const fs::path& program, const std::vector<std::string>& args);
+
 // PowerShell with "-NoProfile -ExecutionPolicy Bypass <first> <second>"; callers pass
 // "-Command" and a whole script.
 CommandOutput run_powershell(const std::string& first, const std::string& second);
