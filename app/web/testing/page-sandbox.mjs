@@ -1,0 +1,327 @@
+// Loads the page's scripts into a Node vm context with a small stand-in for the browser: a
+// document parsed from index.html (elements, text, attributes, classes, data attributes,
+// simple selectors, listeners), fake storage, timers that run only when told, and a fetch
+// that the test answers. Enough for the page's own functions, not a browser.
+import fs from 'node:fs';
+import path from 'node:path';
+import vm from 'node:vm';
+import { fileURLToPath } from 'node:url';
+
+export const WEB = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+export const readWeb = (name) => fs.readFileSync(path.join(WEB, name), 'utf8');
+
+const VOID = new Set(['meta', 'link', 'input', 'img', 'br', 'hr', 'source']);
+const RAW = new Set(['script', 'style']);
+
+function decode(text) {
+  return text.replace(/&(amp|lt|gt|quot|#39);/g, (_, e) => ({ amp: '&', lt: '<', gt: '>', quot: '"', '#39': "'" })[e]);
+}
+
+function encode(text) {
+  return String(text).replace(/[&<>"]/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' })[c]);
+}
+
+class Text {
+  constructor(text) {
+    this.nodeType = 3;
+    this.data = text;
+    this.parentNode = null;
+  }
+  get textContent() {
+    return this.data;
+  }
+}
+
+class Element {
+  constructor(doc, tag, attrs = []) {
+    this.nodeType = 1;
+    this.ownerDocument = doc;
+    this.tagName = tag.toUpperCase();
+    this.attrs = new Map(attrs);
+    this.childNodes = [];
+    this.parentNode = null;
+    this.listeners = {};
+    this.style = { props: {}, setProperty(name, value) { this.props[name] = value; } };
+    this.value = this.attrs.get('value') ?? '';
+    this.checked = this.attrs.has('checked');
+    this.disabled = this.attrs.has('disabled');
+  }
+  getAttribute(name) {
+    return this.attrs.has(name) ? this.attrs.get(name) : null;
+  }
+  setAttribute(name, value) {
+    this.attrs.set(name, String(value));
+  }
+  hasAttribute(name) {
+    return this.attrs.has(name);
+  }
+  get id() {
+    return this.getAttribute('id') || '';
+  }
+  get title() {
+    return this.getAttribute('title') || '';
+  }
+  set title(v) {
+    this.setAttribute('title', v);
+  }
+  get placeholder() {
+    return this.getAttribute('placeholder') || '';
+  }
+  set placeholder(v) {
+    this.setAttribute('placeholder', v);
+  }
+  get lang() {
+    return this.getAttribute('lang') || '';
+  }
+  set lang(v) {
+    this.setAttribute('lang', v);
+  }
+  get className() {
+    return this.getAttribute('class') || '';
+  }
+  set className(v) {
+    this.setAttribute('class', v);
+  }
+  get classList() {
+    const names = () => this.className.split(/\s+/).filter(Boolean);
+    const write = (list) => (this.className = list.join(' '));
+    return {
+      contains: (n) => names().includes(n),
+      add: (...ns) => write([...new Set([...names(), ...ns])]),
+      remove: (...ns) => write(names().filter((x) => !ns.includes(x))),
+      toggle: (n, force) => {
+        const on = force === undefined ? !names().includes(n) : !!force;
+        if (on) write([...new Set([...names(), n])]);
+        else write(names().filter((x) => x !== n));
+        return on;
+      },
+    };
+  }
+  get dataset() {
+    const attr = (key) => 'data-' + key.replace(/[A-Z]/g, (c) => '-' + c.toLowerCase());
+    return new Proxy({}, {
+      get: (_, key) => (typeof key === 'string' && this.attrs.has(attr(key)) ? this.attrs.get(attr(key)) : undefined),
+      set: (_, key, value) => (this.attrs.set(attr(key), String(value)), true),
+    });
+  }
+  get children() {
+    return this.childNodes.filter((n) => n.nodeType === 1);
+  }
+  get textContent() {
+    return this.childNodes.map((n) => n.textContent).join('');
+  }
+  set textContent(text) {
+    this.replaceChildren(String(text ?? ''));
+  }
+  set innerHTML(html) {
+    this.replaceChildren();
+    parseInto(this.ownerDocument, this, html);
+  }
+  get outerHTML() {
+    const attrs = [...this.attrs].map(([k, v]) => ` ${k}="${encode(v)}"`).join('');
+    const inner = this.childNodes.map((n) => (n.nodeType === 3 ? encode(n.data) : n.outerHTML)).join('');
+    return `<${this.tagName.toLowerCase()}${attrs}>${inner}</${this.tagName.toLowerCase()}>`;
+  }
+  append(...nodes) {
+    for (const n of nodes) {
+      const node = typeof n === 'string' ? new Text(n) : n;
+      if (node.parentNode) node.parentNode.childNodes.splice(node.parentNode.childNodes.indexOf(node), 1);
+      node.parentNode = this;
+      this.childNodes.push(node);
+    }
+  }
+  appendChild(node) {
+    this.append(node);
+    return node;
+  }
+  replaceChildren(...nodes) {
+    for (const n of this.childNodes) n.parentNode = null;
+    this.childNodes = [];
+    this.append(...nodes);
+  }
+  remove() {
+    if (this.parentNode) this.parentNode.childNodes.splice(this.parentNode.childNodes.indexOf(this), 1);
+    this.parentNode = null;
+  }
+  *descendants() {
+    for (const child of this.children) {
+      yield child;
+      yield* child.descendants();
+    }
+  }
+  querySelectorAll(selector) {
+    const alternatives = selector.split(',').map((s) => parseSelector(s.trim()));
+    return [...this.descendants()].filter((e) => alternatives.some((parts) => parts.every((p) => p(e))));
+  }
+  querySelector(selector) {
+    return this.querySelectorAll(selector)[0] || null;
+  }
+  addEventListener(type, fn) {
+    (this.listeners[type] ||= []).push(fn);
+  }
+  dispatch(type, extra = {}) {
+    let stopped = false;
+    const ev = { type, target: this, key: extra.key, stopPropagation: () => (stopped = true), preventDefault() {}, ...extra };
+    for (let node = this; node && !stopped; node = node.parentNode) {
+      ev.currentTarget = node;
+      for (const fn of node.listeners?.[type] || []) fn(ev);
+    }
+  }
+  click() {
+    this.dispatch('click');
+  }
+  focus() {
+    this.ownerDocument.activeElement = this;
+  }
+  select() {}
+  scrollIntoView() {}
+  getBoundingClientRect() {
+    return { left: 0, top: 0, width: 100, height: 56 };
+  }
+}
+
+// One compound selector (tag, #id, .class, [attr], [attr="v"], [attr^="v"]) as a list of tests.
+function parseSelector(selector) {
+  const tests = [];
+  const re = /([a-zA-Z][\w-]*)|#([\w-]+)|\.([\w-]+)|\[([\w-]+)(?:(\^?=)"([^"]*)")?\]/g;
+  let consumed = 0;
+  for (let found; (found = re.exec(selector)); ) {
+    const m = found;
+    if (m.index !== consumed) throw new Error(`selector not supported: ${selector}`);
+    consumed = re.lastIndex;
+    if (m[1]) tests.push((e) => e.tagName === m[1].toUpperCase());
+    else if (m[2]) tests.push((e) => e.id === m[2]);
+    else if (m[3]) tests.push((e) => e.classList.contains(m[3]));
+    else if (!m[5]) tests.push((e) => e.hasAttribute(m[4]));
+    else if (m[5] === '=') tests.push((e) => e.getAttribute(m[4]) === m[6]);
+    else tests.push((e) => (e.getAttribute(m[4]) ?? '').startsWith(m[6]));
+  }
+  if (consumed !== selector.length) throw new Error(`selector not supported: ${selector}`);
+  return tests;
+}
+
+// A small parser for the page's own, well-formed markup.
+function parseInto(doc, root, html) {
+  const stack = [root];
+  const top = () => stack[stack.length - 1];
+  const re = /<!--[\s\S]*?-->|<!doctype[^>]*>|<\/([a-zA-Z][\w-]*)\s*>|<([a-zA-Z][\w-]*)((?:\s+[^\s=>\/]+(?:\s*=\s*(?:"[^"]*"|'[^']*'|[^\s>]+))?)*)\s*\/?>|([^<]+)/gi;
+  let m;
+  while ((m = re.exec(html))) {
+    if (m[4] !== undefined) {
+      top().append(decode(m[4]));
+    } else if (m[1]) {
+      const tag = m[1].toUpperCase();
+      const at = stack.map((e) => e.tagName).lastIndexOf(tag);
+      if (at > 0) stack.length = at;
+    } else if (m[2]) {
+      const attrs = [];
+      const attrRe = /([^\s=>\/]+)(?:\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s>]+)))?/g;
+      let a;
+      while ((a = attrRe.exec(m[3] || ''))) attrs.push([a[1].toLowerCase(), decode(a[2] ?? a[3] ?? a[4] ?? '')]);
+      const tag = m[2].toLowerCase();
+      const node = new Element(doc, tag, attrs);
+      top().append(node);
+      if (RAW.has(tag)) {
+        const end = html.toLowerCase().indexOf(`</${tag}`, re.lastIndex);
+        node.append(html.slice(re.lastIndex, end));
+        re.lastIndex = html.indexOf('>', end) + 1;
+      } else if (!VOID.has(tag)) {
+        stack.push(node);
+      }
+    }
+  }
+}
+
+export function parseDocument(html) {
+  const doc = {
+    activeElement: null,
+    listeners: {},
+    addEventListener(type, fn) {
+      (this.listeners[type] ||= []).push(fn);
+    },
+    createElement: (tag) => new Element(doc, tag),
+    getElementById: (id) => doc.documentElement.querySelector('#' + id),
+    querySelector: (s) => doc.documentElement.querySelector(s),
+    querySelectorAll: (s) => doc.documentElement.querySelectorAll(s),
+  };
+  const holder = new Element(doc, '#root');
+  parseInto(doc, holder, html);
+  doc.documentElement = holder.querySelector('html');
+  doc.body = holder.querySelector('body');
+  return doc;
+}
+
+// Timers that run only when the test says so.
+function fakeTimers() {
+  let next = 1;
+  const pending = new Map();
+  return {
+    pending,
+    setTimeout: (fn, ms) => (pending.set(next, { fn, ms }), next++),
+    clearTimeout: (id) => pending.delete(id),
+    setInterval: (fn, ms) => (pending.set(next, { fn, ms, every: true }), next++),
+    clearInterval: (id) => pending.delete(id),
+    runAll() {
+      for (const [id, { fn, every }] of [...pending]) {
+        if (!every) pending.delete(id);
+        fn();
+      }
+    },
+  };
+}
+
+// The page in a vm context. `fetch(path, init)` answers the page's requests: return
+// { status, body } (body turned into JSON) or throw. Returns the context and helpers.
+export function loadPage({ fetch = async () => ({ status: 200, body: {} }), storage = new Map(), storageFails = false, confirmAnswer = true } = {}) {
+  const document = parseDocument(readWeb('index.html'));
+  const timers = fakeTimers();
+  const requests = [];
+  const reloads = { count: 0 };
+  const sessionStorage = {
+    getItem: (k) => {
+      if (storageFails) throw new Error('storage refused');
+      return storage.has(k) ? storage.get(k) : null;
+    },
+    setItem: (k, v) => {
+      if (storageFails) throw new Error('storage refused');
+      storage.set(k, String(v));
+    },
+  };
+  const ctx = {
+    console,
+    document,
+    sessionStorage,
+    location: { reload: () => reloads.count++ },
+    navigator: { clipboard: { writeText: async () => { throw new Error('no clipboard here'); } } },
+    confirm: () => confirmAnswer,
+    scrollTo() {},
+    addEventListener(type, fn) {
+      (ctx.listeners[type] ||= []).push(fn);
+    },
+    listeners: {},
+    setTimeout: timers.setTimeout,
+    clearTimeout: timers.clearTimeout,
+    setInterval: timers.setInterval,
+    clearInterval: timers.clearInterval,
+    fetch: async (path, init = {}) => {
+      requests.push({ path, method: init.method || 'GET', body: init.body === undefined ? undefined : JSON.parse(init.body), headers: init.headers || {} });
+      const answer = await fetch(path, init);
+      return { status: answer.status ?? 200, json: async () => (typeof answer.body === 'string' ? JSON.parse(answer.body) : answer.body) };
+    },
+  };
+  ctx.window = ctx;
+  vm.createContext(ctx);
+  vm.runInContext("let TOKEN = '0123456789abcdef0123456789abcdef'; const VER = '0.4.3';", ctx, { filename: 'inline' });
+  vm.runInContext(readWeb('i18n.js'), ctx, { filename: 'i18n.js' });
+  vm.runInContext(readWeb('app.js'), ctx, { filename: 'app.js' });
+  return {
+    ctx,
+    document,
+    timers,
+    requests,
+    reloads,
+    storage,
+    run: (code) => vm.runInContext(code, ctx),
+    $: (selector) => document.querySelector(selector),
+  };
+}
