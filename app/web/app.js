@@ -240,7 +240,7 @@ async function loadState() {
   } catch {
     return;
   }
-  if (!answer || typeof answer !== 'object') return;
+  if (!isAnswer(answer)) return;
   S = answer;
   $('#adminNote').classList.toggle('hide', S.admin === true);
   renderRecents();
@@ -249,8 +249,15 @@ async function loadState() {
 }
 
 async function loadIdentity() {
-  ID = await post('/api/identidad', {});
+  const answer = await post('/api/identidad', {});
+  if (!isAnswer(answer) || typeof answer.id !== 'string') throw new Error('no identity');
+  ID = answer;
   renderMe();
+}
+
+// A JSON object that is not the server's answer to an unknown path.
+function isAnswer(value) {
+  return !!value && typeof value === 'object' && !Array.isArray(value) && !('error' in value);
 }
 
 function pill(cls, text, title) {
@@ -477,7 +484,7 @@ function setHH() {
 async function startPage() {
   try {
     const doc = await get('/api/ajustes');
-    if (doc && typeof doc === 'object' && !Array.isArray(doc)) AJ = { general: {}, recibir: {}, llamada: {}, ...doc };
+    if (isAnswer(doc)) AJ = { general: {}, recibir: {}, llamada: {}, ...doc };
   } catch {}
   // A page closed in the middle of a session must leave nothing registered in the program.
   post('/api/sesion', { activa: false }).catch(() => {});

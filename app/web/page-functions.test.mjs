@@ -167,17 +167,25 @@ test('loading the scripts runs nothing; start-up asks in order and takes the sav
 });
 
 test('start-up stops when the identity cannot be loaded; a failed state keeps the old one', async () => {
-  const page = loadPage({ fetch: async (path) => {
-    if (path === '/api/identidad') throw new Error('down');
-    return { body: {} };
-  } });
-  await page.run('startPage()');
-  assert.deepEqual(page.requests.map((r) => r.path), ['/api/ajustes', '/api/sesion', '/api/identidad']);
-  let fail = false;
-  const again = loadPage({ fetch: async () => (fail ? { body: 'not json' } : { body: { admin: true, recientes: [{ id: '305118442', nombre: 'A', fecha: '2025-01-02 03:04:05' }] } }) });
+  const answers = [
+    () => { throw new Error('down'); },
+    () => ({ body: 'not json' }),
+    () => ({ body: { ok: false, msg: 'acción desconocida' } }),
+    () => ({ status: 404, body: { error: 'no encontrado' } }),
+  ];
+  for (const answer of answers) {
+    const page = loadPage({ fetch: async (path) => (path === '/api/identidad' ? answer() : { status: 404, body: { error: 'no encontrado' } }) });
+    await page.run('startPage()');
+    assert.deepEqual(page.requests.map((r) => r.path), ['/api/ajustes', '/api/sesion', '/api/identidad']);
+    assert.equal(page.run('ID'), null);
+    assert.deepEqual(plain(page.run('AJ')), { general: {}, recibir: {}, llamada: {} }, 'an unknown route leaves the empty settings');
+  }
+  let fail = null;
+  const again = loadPage({ fetch: async () => (fail ? fail() : { body: { admin: true, recientes: [{ id: '305118442', nombre: 'A', fecha: '2025-01-02 03:04:05' }] } }) });
   await again.run('loadState()');
-  fail = true;
-  await again.run('loadState()');
+  for (fail of [() => ({ body: 'not json' }), () => ({ status: 404, body: { error: 'no encontrado' } }), () => { throw new Error('down'); }]) {
+    await again.run('loadState()');
+  }
   assert.equal(again.run('S.recientes.length'), 1);
   assert.equal(again.$('#recents').textContent.includes('305 118 442'), true);
 });

@@ -7,7 +7,7 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { apiGet, apiPost, launchBrowser, screenshotPath, startProgram } from '../../tests/rig/browser.mjs';
+import { apiGet, apiPost, launchBrowser, screenshotPath, startPageProgram } from '../../tests/rig/browser.mjs';
 import { loadPage, WEB } from './testing/page-sandbox.mjs';
 
 const I18N = JSON.parse(JSON.stringify(loadPage().run('I18N')));
@@ -25,13 +25,12 @@ const TABS = [['conectar', 'tabConnect'], ['llamada', 'tabCall'], ['ajustes', 't
 
 let program;
 let browser;
-const cleanups = [];
 let page;
 let token;
 const problems = [];
 
 before(async () => {
-  program = await startProgram({ after: (fn) => cleanups.push(fn) }, {
+  program = await startPageProgram({
     env: { VTS_ID: MY_ID },
     files: {
       'recientes.json': JSON.stringify(RECENTS, null, 2),
@@ -54,7 +53,7 @@ before(async () => {
 
 after(async () => {
   await browser?.close();
-  for (const fn of cleanups.reverse()) fn();
+  program?.stop();
 });
 
 async function openPage() {
@@ -171,7 +170,9 @@ async function checkLanguage(lang) {
   const words = lang === 'en' ? ['Contraseña', 'Recientes', 'Historial', 'Fecha', 'Duración', 'soporte', 'Salir'] : ['Password', 'Recent', 'History', 'Date', 'Length', 'support', 'Quit'];
   const shown = await page.evaluate(() => document.body.innerText);
   for (const word of words) assert.ok(!shown.includes(word), `"${word}" still shows in ${lang}`);
-  assert.deepEqual(await visibleTexts('.pill'), [table.pillSrvBad, table.pillAdmin, table.pillPortable]);
+  const state = await apiGet(program.url, '/api/estado');
+  const pills = [table.pillSrvBad, state.admin ? table.pillAdmin : table.pillNoAdmin, ...(state.portatil ? [table.pillPortable] : [])];
+  assert.deepEqual(await visibleTexts('.pill'), pills);
   assert.equal(await page.textContent('#langBtn'), lang === 'en' ? 'ES' : 'EN');
 }
 

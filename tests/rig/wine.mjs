@@ -105,13 +105,16 @@ export async function waitFor(fn, { timeoutMs = 20000, intervalMs = 100, what = 
 
 // Starts a copy of the program in a fresh folder of its own (so its data folder is the `data`
 // folder beside it) with VTS_PORT set to `port` (0: any free port) and the Linux variables of
-// `env`, and waits until it has written instancia.json. Resolves to
+// `env`, and waits until it has written instancia.json. `files` (name to text) are put into the
+// data folder before it starts. Resolves to
 // { dir, exe, dataDir, port, instance, child, done, stop }; stop() ends the program and removes
 // the folder.
-export async function startProgram({ port = 0, args = ['--no-window', '--no-tray'], env = {}, timeoutMs = 300000 } = {}) {
+export async function startProgram({ port = 0, args = ['--no-window', '--no-tray'], env = {}, files = {}, timeoutMs = 300000 } = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vts-prog-'));
   const exe = copyProgram(dir);
   const dataDir = path.join(dir, 'data');
+  fs.mkdirSync(dataDir, { recursive: true });
+  for (const [name, text] of Object.entries(files)) fs.writeFileSync(path.join(dataDir, name), text);
   const run = startWindows(exe, args, { winEnv: { LOCALAPPDATA: '' }, env: { ...env, VTS_PORT: String(port) }, timeoutMs });
   const stop = () => {
     killProcessesUnder(dir);

@@ -120,6 +120,11 @@ TEST(Router, AnswersEachCaseOfTheGateMethodsAndToken) {
       {"GET", "/index.html", {}, 200, html, test_state().index_page},
       {"GET", "/app.js?v=2", {}, 200, js, std::string(APP_JS)},
       {"GET", "/i18n.js", {}, 200, js, std::string(I18N_JS)},
+      {"GET", "/favicon.ico", {}, 200, "image/x-icon", std::string(APP_ICON)},
+      {"GET", "/img/emblema.png", {}, 200, "image/png", std::string(IMG_EMBLEM)},
+      {"GET", "/img/emblema-512.png?x", {}, 200, "image/png", std::string(IMG_EMBLEM_512)},
+      {"GET", "/font/semi.woff2", {}, 200, "font/woff2", std::string(FONT_SEMI)},
+      {"GET", "/font/bold.woff2", {}, 200, "font/woff2", std::string(FONT_BOLD)},
       {"GET", "/INDEX.HTML", {}, 404, "application/json", not_found},
       {"GET", "/index.html/", {}, 404, "application/json", not_found},
       {"GET", "/api/version", {}, 200, json, R"({"version":"0.4.3","app":"vantrisupport"})"},
@@ -146,7 +151,10 @@ TEST(Router, AnswersEachCaseOfTheGateMethodsAndToken) {
   for (const Case& c : cases) {
     const HttpAnswer a = route(c.method, c.url, c.headers);
     EXPECT_EQ(a.status, c.status) << c.method << " " << c.url;
-    EXPECT_EQ(header_names(a), expected_headers(c.type, "no-store")) << c.method << " " << c.url;
+    // The icon, pictures and fonts are kept for a day; everything else is never stored.
+    const bool kept = c.type.starts_with("image/") || c.type.starts_with("font/");
+    EXPECT_EQ(header_names(a), expected_headers(c.type, kept ? "max-age=86400" : "no-store"))
+        << c.method << " " << c.url;
     EXPECT_EQ(a.body, c.body) << c.method << " " << c.url;
   }
 }

@@ -33,6 +33,11 @@ const std::vector<PageRoute>& page_routes() {
       {"/app.js",         SCRIPT,       Caching::NoStore,  APP_JS},
       {"/i18n.js",        SCRIPT,       Caching::NoStore,  I18N_JS},
       {"/captura",        HTML,         Caching::NoStore,  {},      capture_page, true},
+      {"/favicon.ico",          "image/x-icon", Caching::OneDay,  APP_ICON},
+      {"/img/emblema.png",      "image/png",    Caching::OneDay,  IMG_EMBLEM},
+      {"/img/emblema-512.png",  "image/png",    Caching::OneDay,  IMG_EMBLEM_512},
+      {"/font/semi.woff2",      "font/woff2",   Caching::OneDay,  FONT_SEMI},
+      {"/font/bold.woff2",      "font/woff2",   Caching::OneDay,  FONT_BOLD},
   };
   return PAGES;
 }
