@@ -95,7 +95,7 @@ async function main() {
   const floor = await startFloor();
   try {
     const page = await rawRequest(program.port, 'GET', '/');
-    const token = /name="vts-token" content="([0-9a-f]{32})"/.exec(page.text())[1];
+    const token = /TOKEN = '([0-9a-f]{32})'/.exec(page.text())[1];
     // A document of 20 KiB, as a large settings or diagnostics post would be.
     const doc = JSON.stringify({ texto: 'x'.repeat(20480 - 13) });
     const kinds = [

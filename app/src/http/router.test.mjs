@@ -13,7 +13,7 @@ before(async () => {
   program = await startProgram();
   port = program.port;
   const page = await rawRequest(port, 'GET', '/', [['Host', `127.0.0.1:${port}`]]);
-  token = /name="vts-token" content="([0-9a-f]{32})"/.exec(page.text())[1];
+  token = /TOKEN = '([0-9a-f]{32})'/.exec(page.text())[1];
 });
 
 after(() => program?.stop());
@@ -109,7 +109,8 @@ test('the token opens the capture page and the sound stream', async () => {
 
 test('the page carries the token and the version, and /api/version names the program', async () => {
   const page = await rawRequest(port, 'GET', '/');
-  assert.match(page.text(), /Versión 0\.4\.3/);
+  assert.match(page.text(), /const VER = '0\.4\.3'/);
+  assert.match(page.text(), /id="appVer">v0\.4\.3</);
   assert.doesNotMatch(page.text(), /__TOKEN__|__VERSION__/);
   const version = await rawRequest(port, 'GET', '/api/version');
   assert.equal(version.text(), '{"version":"0.4.3","app":"vantrisupport"}');
