@@ -3,7 +3,7 @@
 export async function openLocalApi(port) {
   const base = `http://127.0.0.1:${port}`;
   const page = await (await fetch(`${base}/`)).text();
-  const token = /name="vts-token" content="([0-9a-f]{32})"/.exec(page)[1];
+  const token = /TOKEN = '([0-9a-f]{32})'/.exec(page)[1];
   const answer = async (res) => {
     const text = await res.text();
     let json;
