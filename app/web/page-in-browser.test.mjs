@@ -27,7 +27,6 @@ let program;
 let browser;
 let page;
 let token;
-let missingRoutes = false;
 const problems = [];
 
 before(async () => {
@@ -38,8 +37,6 @@ before(async () => {
       'sesiones.jsonl': HISTORY.map((h) => JSON.stringify(h) + '\n').join(''),
     },
   });
-  // The page needs the program's state routes; a build without them serves only the page.
-  missingRoutes = (await fetch(new URL('/api/estado', program.url))).status === 404;
   browser = await launchBrowser();
   page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
   page.on('pageerror', (e) => problems.push(`script error: ${e.message}`));
@@ -48,7 +45,7 @@ before(async () => {
     if (!(r.url().endsWith('/api/sesion') && r.failure()?.errorText === 'net::ERR_ABORTED')) problems.push(`request failed: ${r.url()}`);
   });
   page.on('response', (r) => {
-    const expected = r.request().headers()['x-token']?.startsWith('stale') || (missingRoutes && r.status() === 404 && r.url().includes('/api/'));
+    const expected = r.request().headers()['x-token']?.startsWith('stale');
     if (r.status() >= 400 && !expected) problems.push(`${r.status()} for ${r.url()}`);
   });
   await openPage();
@@ -60,15 +57,9 @@ after(async () => {
   program?.stop();
 });
 
-function skipWithoutRoutes(t) {
-  if (missingRoutes) t.skip('this build of the program does not answer /api/estado yet');
-  return missingRoutes;
-}
-
 async function openPage() {
   await page.goto(program.url);
   await page.waitForFunction(() => document.getElementById('topTitle').textContent && typeof LANG === 'string');
-  if (missingRoutes) return;
   await page.waitForFunction(() => /^\d{3} \d{3} \d{3}$/.test(document.getElementById('myId').textContent));
   await page.waitForFunction(() => document.querySelector('#recents .rec, #recents .empty'));
 }
@@ -99,7 +90,7 @@ test('the page loads with its token, version, fonts and pictures, without script
   // A POST with the page's token is accepted by the program.
   const me = await apiPost(program.url, token, '/api/identidad');
   assert.equal(me.status, 200);
-  if (!missingRoutes) assert.equal(me.body.id, MY_ID);
+  assert.equal(me.body.id, MY_ID);
   assert.deepEqual(problems, []);
 });
 
@@ -123,8 +114,7 @@ test('tabs: the sidebar shows one section at a time, back retraces the way, home
   assert.equal(await page.textContent('#topTitle'), I18N.es.tabConnect);
 });
 
-test('the identity card shows the ID in groups and hides and shows the password', async (t) => {
-  if (skipWithoutRoutes(t)) return;
+test('the identity card shows the ID in groups and hides and shows the password', async () => {
   const me = (await apiPost(program.url, token, '/api/identidad')).body;
   assert.equal(await page.textContent('#myId'), '482 915 736');
   assert.equal(await page.textContent('#myKey'), '••••••••');
@@ -135,8 +125,7 @@ test('the identity card shows the ID in groups and hides and shows the password'
   assert.equal(await page.textContent('#myKey'), '••••••••');
 });
 
-test('recent peers and history show what the program keeps, names as text; a recent peer can be removed', async (t) => {
-  if (skipWithoutRoutes(t)) return;
+test('recent peers and history show what the program keeps, names as text; a recent peer can be removed', async () => {
   const rows = await page.$$eval('#recents .rec', (rs) => rs.map((r) => [r.querySelector('.rid').textContent, r.querySelector('.rname').textContent, r.querySelectorAll('b, img').length]));
   assert.deepEqual(rows, [['305 118 442', RECENTS[0].nombre, 0], ['771 204 963', RECENTS[1].nombre, 0]]);
   const history = await page.$$eval('#history tbody tr', (rs) => rs.map((r) => [...r.children].map((c) => c.textContent)));
@@ -156,8 +145,7 @@ test('recent peers and history show what the program keeps, names as text; a rec
   assert.equal(await page.title(), 'Vantri Support');
 });
 
-test('the language switch changes every visible text and is saved', async (t) => {
-  if (skipWithoutRoutes(t)) return;
+test('the language switch changes every visible text and is saved', async () => {
   await page.click('#langBtn');
   await checkLanguage('en');
   await page.waitForFunction(async () => (await (await fetch('/api/ajustes', { cache: 'no-store' })).json()).general.idioma === 'en');
@@ -213,8 +201,7 @@ test('a POST refused for a stale token reloads the page once, not again within a
   await openPage();
 });
 
-test('screenshots of every tab in both languages, wide and narrow', async (t) => {
-  if (skipWithoutRoutes(t)) return;
+test('screenshots of every tab in both languages, wide and narrow', async () => {
   for (const [width, height] of [[1280, 800], [860, 800]]) {
     await page.setViewportSize({ width, height });
     for (const lang of ['es', 'en']) {
@@ -231,8 +218,7 @@ test('screenshots of every tab in both languages, wide and narrow', async (t) =>
   await page.click('.tab[data-tab="conectar"]');
 });
 
-test('quitting asks first, then ends the program and leaves a closing note', async (t) => {
-  if (skipWithoutRoutes(t)) return;
+test('quitting asks first, then ends the program and leaves a closing note', async () => {
   page.once('dialog', (d) => d.dismiss());
   await page.click('header .btn.red');
   assert.equal(await page.isVisible('#myId'), true, 'a declined question changes nothing');
@@ -246,10 +232,7 @@ test('quitting asks first, then ends the program and leaves a closing note', asy
   ]);
   await page.waitForSelector('.closed');
   assert.equal(await page.textContent('.closed p'), I18N.es.closedTxt);
-  if ((await answer.json()).msg === 'acción desconocida') {
-    t.skip('this build of the program has no exit route yet');
-    return;
-  }
+  assert.deepEqual(await answer.json(), { ok: true });
   const ended = await Promise.race([program.done, new Promise((r) => setTimeout(() => r(null), 30000))]);
   assert.ok(ended, 'the program did not end');
   assert.equal(ended.code, 0);

@@ -26,6 +26,7 @@
 #include "main/start_steps.h"
 #include "main/tray_callbacks.h"
 #include "sys/clock.h"
+#include "sys/file_io.h"
 #include "sys/folders.h"
 #include "sys/hex.h"
 #include "sys/json_file.h"
@@ -73,6 +74,15 @@ std::shared_ptr<HttpServer> listen_or_end() {
   message_box("No se pudo abrir el servidor local de Vantri Support (puertos ocupados).",
               std::string(APP_NAME));
   end_process(0);
+}
+
+// The tray and the shortcuts take the program's icon from the data folder. A file already there
+// is kept as it is, even when it differs.
+void write_icon_file() {
+  const fs::path icon = data_dir() / "vantrisupport.ico";
+  std::error_code error;
+  if (fs::is_regular_file(icon, error)) return;
+  write_file(icon, APP_ICON);
 }
 
 void log_startup(const Identity& identity) {
@@ -135,6 +145,7 @@ void run_normal_start(const Args& args) {
   settings_load();  // only so that the settings file exists
   const Identity identity = load_or_create_identity();
   restore_resolution();
+  write_icon_file();
 
   const std::string token = new_token();
   ExitCallback on_exit = exit_app_keep_window;

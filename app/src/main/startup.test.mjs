@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
-import { WIN_BUILD, copyProgram, runWindows, startProgram, startWindows, tempFolder, winPath } from '../../../tests/rig/wine.mjs';
+import { ROOT, WIN_BUILD, copyProgram, runWindows, startProgram, startWindows, tempFolder, winPath } from '../../../tests/rig/wine.mjs';
 import { rawRequest } from '../../../tests/rig/raw_http.mjs';
 
 // Listeners of this (Linux) process on `count` consecutive ports of 127.0.0.1 that were free,
@@ -70,6 +70,14 @@ test('the first free port of VTS_PORT and the 19 after it is used, and recorded 
       'https://signal.vantrisupport.net · admin true · instalado',
   );
   assert.ok(fs.existsSync(path.join(program.dataDir, 'vantrisupport.ini')), 'the settings file is made');
+  const icon = fs.readFileSync(path.join(program.dataDir, 'vantrisupport.ico'));
+  assert.ok(icon.equals(fs.readFileSync(path.join(ROOT, 'app/web/img/vantrisupport.ico'))), 'the icon file is written');
+});
+
+test('an icon file already in the data folder is kept as it is', async (t) => {
+  const program = await startProgram({ port: 0, files: { 'vantrisupport.ico': 'not an icon' } });
+  t.after(() => program.stop());
+  assert.equal(fs.readFileSync(path.join(program.dataDir, 'vantrisupport.ico'), 'utf8'), 'not an icon');
 });
 
 test('VTS_PORT 0 takes any free port and records the one it got', async (t) => {
