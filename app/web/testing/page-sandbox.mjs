@@ -58,30 +58,6 @@ class Element {
   get id() {
     return this.getAttribute('id') || '';
   }
-  get title() {
-    return this.getAttribute('title') || '';
-  }
-  set title(v) {
-    this.setAttribute('title', v);
-  }
-  get placeholder() {
-    return this.getAttribute('placeholder') || '';
-  }
-  set placeholder(v) {
-    this.setAttribute('placeholder', v);
-  }
-  get lang() {
-    return this.getAttribute('lang') || '';
-  }
-  set lang(v) {
-    this.setAttribute('lang', v);
-  }
-  get className() {
-    return this.getAttribute('class') || '';
-  }
-  set className(v) {
-    this.setAttribute('class', v);
-  }
   get classList() {
     const names = () => this.className.split(/\s+/).filter(Boolean);
     const write = (list) => (this.className = list.join(' '));
@@ -178,6 +154,18 @@ class Element {
   getBoundingClientRect() {
     return { left: 0, top: 0, width: 100, height: 56 };
   }
+}
+
+// Properties that stand for an attribute of the same element.
+for (const [property, attribute] of [['title', 'title'], ['placeholder', 'placeholder'], ['lang', 'lang'], ['className', 'class']]) {
+  Object.defineProperty(Element.prototype, property, {
+    get() {
+      return this.getAttribute(attribute) || '';
+    },
+    set(v) {
+      this.setAttribute(attribute, v);
+    },
+  });
 }
 
 // One compound selector (tag, #id, .class, [attr], [attr="v"], [attr^="v"]) as a list of tests.
