@@ -11,6 +11,9 @@ function(vts_gtest name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} gmock gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+  # Test code gains nothing from full optimisation and compiles a quarter faster without it;
+  # the code under test keeps its own flags.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-O1>)
   if(VTS_WINDOWS)
     # Console subsystem: the rig reads the tests' output through Wine.
     target_link_options(${name} PRIVATE -mconsole)

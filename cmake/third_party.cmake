@@ -25,6 +25,6 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 foreach(t gtest gtest_main gmock gmock_main)
   if(TARGET ${t})
     # GoogleTest's own sources are not held to this project's warning flags.
-    target_compile_options(${t} PRIVATE -w)
+    target_compile_options(${t} PRIVATE -w $<$<CONFIG:Release>:-O1>)
   endif()
 endforeach()

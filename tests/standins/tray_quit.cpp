@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -53,7 +54,14 @@ void click_at(int x, int y) {
   input[0].mi.dy = y * 65535 / (h - 1);
   input[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
   SendInput(1, &input[0], sizeof(INPUT));
-  Sleep(150);
+  // A click sent before the pointer got there would land outside the menu and close it: wait
+  // until the pointer is over the entry (a busy machine can take a while to move it).
+  for (int i = 0; i < 100; ++i) {
+    POINT at{};
+    if (GetCursorPos(&at) && std::abs(at.x - x) <= 1 && std::abs(at.y - y) <= 1) break;
+    Sleep(20);
+  }
+  Sleep(50);
   input[1].type = INPUT_MOUSE;
   input[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
   input[2].type = INPUT_MOUSE;
