@@ -297,14 +297,15 @@ function renderHostStatus() {
   renderPills();
 }
 
+// Fills a list box with what `build` makes of the items, or with the text for none.
+function fillList(box, items, emptyKey, build) {
+  const list = Array.isArray(items) ? items : [];
+  if (!list.length) box.replaceChildren(el('div', { class: 'empty', text: t(emptyKey) }));
+  else box.replaceChildren(...build(list));
+}
+
 function renderRecents() {
-  const list = Array.isArray(S.recientes) ? S.recientes : [];
-  const box = $('#recents');
-  if (!list.length) {
-    box.replaceChildren(el('div', { class: 'empty', text: t('noRecents') }));
-    return;
-  }
-  box.replaceChildren(...list.map(recentRow));
+  fillList($('#recents'), S.recientes, 'noRecents', (list) => list.map(recentRow));
 }
 
 function recentRow(peer) {
@@ -340,14 +341,10 @@ async function removeRecent(id) {
 }
 
 function renderHistory() {
-  const list = Array.isArray(S.sesiones) ? S.sesiones : [];
-  const box = $('#history');
-  if (!list.length) {
-    box.replaceChildren(el('div', { class: 'empty', text: t('noHistory') }));
-    return;
-  }
-  const head = el('tr', {}, ...[byLang('Fecha', 'Date'), '', byLang('Con', 'Who'), byLang('Duración', 'Length'), ''].map((h) => el('th', { text: h })));
-  box.replaceChildren(el('table', { class: 'htable' }, el('thead', {}, head), el('tbody', {}, ...list.map(historyRow))));
+  fillList($('#history'), S.sesiones, 'noHistory', (list) => {
+    const head = el('tr', {}, ...[byLang('Fecha', 'Date'), '', byLang('Con', 'Who'), byLang('Duración', 'Length'), ''].map((h) => el('th', { text: h })));
+    return [el('table', { class: 'htable' }, el('thead', {}, head), el('tbody', {}, ...list.map(historyRow)))];
+  });
 }
 
 function historyRow(line) {

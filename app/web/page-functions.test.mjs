@@ -238,6 +238,10 @@ test('recent peers and history are drawn from the state as text', async () => {
   assert.deepEqual(page.requests.at(-1).body, { id: '771204963' });
   assert.equal(page.$('#recents').textContent, 'Aún no te has conectado a ninguna PC.');
   assert.equal(page.$('#tId').value, '305 118 442', 'the remove button does not pass its click to the row');
+  for (const missing of ['[]', 'null', '{}']) {
+    page.run(`S.sesiones = ${missing}; renderHistory()`);
+    assert.equal(page.$('#history').textContent, page.run('I18N.es.noHistory'), `history ${missing}`);
+  }
 });
 
 test('pills follow the registration state, the admin and portable flags and the relay answer', () => {
