@@ -7,8 +7,9 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include <cstdlib>
 #include <string>
+
+#include "test_support/synthetic_click.h"
 
 namespace {
 
@@ -46,29 +47,6 @@ HWND find_window(const wchar_t* class_name, Test test) {
   return nullptr;
 }
 
-void click_at(int x, int y) {
-  const int w = GetSystemMetrics(SM_CXVIRTUALSCREEN), h = GetSystemMetrics(SM_CYVIRTUALSCREEN);
-  INPUT input[3] = {};
-  input[0].type = INPUT_MOUSE;
-  input[0].mi.dx = x * 65535 / (w - 1);
-  input[0].mi.dy = y * 65535 / (h - 1);
-  input[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
-  SendInput(1, &input[0], sizeof(INPUT));
-  // A click sent before the pointer got there would land outside the menu and close it: wait
-  // until the pointer is over the entry (a busy machine can take a while to move it).
-  for (int i = 0; i < 100; ++i) {
-    POINT at{};
-    if (GetCursorPos(&at) && std::abs(at.x - x) <= 1 && std::abs(at.y - y) <= 1) break;
-    Sleep(20);
-  }
-  Sleep(50);
-  input[1].type = INPUT_MOUSE;
-  input[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  input[2].type = INPUT_MOUSE;
-  input[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-  SendInput(2, &input[1], sizeof(INPUT));
-}
-
 }  // namespace
 
 int main() {
@@ -94,6 +72,6 @@ int main() {
   RECT r{};
   GetWindowRect(popup, &r);
   // The quit entry is the last one: just above the menu's lower border.
-  click_at((r.left + r.right) / 2, r.bottom - 8);
+  click_at({(r.left + r.right) / 2, r.bottom - 8});
   return 0;
 }

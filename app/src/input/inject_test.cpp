@@ -213,6 +213,14 @@ TEST(InputBatch, ReadsTheMonitorAndTheEvents) {
 
 namespace {
 
+// One full-HD monitor, nothing held and nothing recorded yet.
+void use_one_monitor(FakeDesktop& desktop) {
+  desktop.monitor_list = {{"DISPLAY1", 0, 0, 1920, 1080, true}};
+  desktop.desktop_rect = {0, 0, 1920, 1080};
+  release_all_input(desktop);
+  desktop.input_calls.clear();
+}
+
 // A desktop whose first SendInput call waits until the test lets it go on.
 class GatedDesktop : public FakeDesktop {
  public:
@@ -247,10 +255,7 @@ class GatedDesktop : public FakeDesktop {
 // the batch presses stays held.
 TEST(InjectConcurrency, ReleaseDuringABatchLeavesNothingHeld) {
   GatedDesktop desktop;
-  desktop.monitor_list = {{"DISPLAY1", 0, 0, 1920, 1080, true}};
-  desktop.desktop_rect = {0, 0, 1920, 1080};
-  release_all_input(desktop);
-  desktop.input_calls.clear();
+  use_one_monitor(desktop);
 
   std::thread batch([&] {
     inject_input_events(parsed(R"([{"k":"kd","c":"KeyA"},{"k":"d","b":0},{"k":"kd","c":"KeyB"}])"), 0, desktop);
@@ -278,10 +283,7 @@ TEST(InjectConcurrency, ReleaseDuringABatchLeavesNothingHeld) {
 // check and the batch, and a refused batch sends nothing.
 TEST(InjectConcurrency, PermissionIsAskedWhileNoReleaseCanRun) {
   FakeDesktop desktop;
-  desktop.monitor_list = {{"DISPLAY1", 0, 0, 1920, 1080, true}};
-  desktop.desktop_rect = {0, 0, 1920, 1080};
-  release_all_input(desktop);
-  desktop.input_calls.clear();
+  use_one_monitor(desktop);
   const Json events = parsed(R"([{"k":"kd","c":"KeyA"}])");
 
   EXPECT_EQ(inject_input_events_if([] { return false; }, events, 0, desktop), std::nullopt);

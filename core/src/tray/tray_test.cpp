@@ -15,6 +15,7 @@
 #include "appwin/browsers.h"
 #include "sys/wide.h"
 #include "test_support/browser_standin.h"
+#include "test_support/synthetic_click.h"
 #include "tray/tray_internal.h"
 
 namespace {
@@ -115,22 +116,6 @@ TrayConfig test_config(const std::string& name) {
 
 void send_input(INPUT input) { SendInput(1, &input, sizeof input); }
 
-void click_at(POINT p) {
-  const int w = GetSystemMetrics(SM_CXVIRTUALSCREEN), h = GetSystemMetrics(SM_CYVIRTUALSCREEN);
-  INPUT move{};
-  move.type = INPUT_MOUSE;
-  move.mi.dx = p.x * 65535 / (w - 1);
-  move.mi.dy = p.y * 65535 / (h - 1);
-  move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
-  send_input(move);
-  Sleep(150);
-  INPUT button{};
-  button.type = INPUT_MOUSE;
-  button.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  send_input(button);
-  button.mi.dwFlags = MOUSEEVENTF_LEFTUP;
-  send_input(button);
-}
 
 void press_escape() {
   INPUT key{};
