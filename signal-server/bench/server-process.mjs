@@ -2,7 +2,8 @@
 // by relay-bench.mjs with --expose-gc; answers "memory" with its usage after a collection.
 import { startServer } from '../src/server.mjs';
 
-const server = await startServer({ port: 0, quiet: true });
+// Every host registers from this machine's one address: lift the limit of new IDs per address.
+const server = await startServer({ port: 0, quiet: true, newIdLimit: 1e9 });
 process.send({ url: server.url });
 process.on('message', async (message) => {
   if (message === 'memory') {

@@ -14,6 +14,8 @@ export const DEFAULTS = Object.freeze({
   turnPassword: '',
   turnTtlSecs: 24 * 3600,
   // Wrong passwords: this many within lockMs lock the ID (or the source address) for lockMs.
+  // Password requests the host has not answered yet count with them, so guesses sent at once
+  // on many sockets cannot get past the limit.
   passwordLimit: 5,
   addressPasswordLimit: 20,
   lockMs: 15 * 60 * 1000,
@@ -24,6 +26,18 @@ export const DEFAULTS = Object.freeze({
   // Phone calls from one address to one ID: at most ringLimit within ringLimitMs.
   ringLimit: 10,
   ringLimitMs: 5 * 60 * 1000,
+  // Support requests without a password from one address to one ID: at most requestLimit
+  // within requestLimitMs reach the host, and at most waitingLimit of them wait at once.
+  requestLimit: 20,
+  requestLimitMs: 10 * 60 * 1000,
+  waitingLimit: 2,
+  // Group-call joins from one address that find no call (unknown codes, new calls): at most
+  // codeProbeLimit within codeProbeMs.
+  codeProbeLimit: 20,
+  codeProbeMs: 10 * 60 * 1000,
+  // New IDs registered from one address: at most newIdLimit within newIdMs.
+  newIdLimit: 30,
+  newIdMs: 60 * 60 * 1000,
   // A socket must say "hello"/"join"/"ring" within helloMs and then send something (the pages
   // ping every 25 s) at least every idleMs.
   helloMs: 15 * 1000,
@@ -35,7 +49,8 @@ export const DEFAULTS = Object.freeze({
   maxRequestsPerHost: 16,
   maxRingsPerHost: 16,
   groupCallMax: 8,
-  maxIds: 200000, // ID owners remembered; the longest unseen offline one goes first
+  maxIds: 200000, // ID owners remembered; when full, new IDs wait for room
+  forgetMs: 180 * 24 * 3600 * 1000, // an owner offline this long may be forgotten to make room
   maxCounters: 100000, // wrong-password and ring counters kept at once
   ownersFile: '', // where ID owners (hashes of their keys) survive a restart; none: memory only
   trustProxy: false, // take the client address from X-Forwarded-For (behind a TLS proxy)
@@ -55,8 +70,13 @@ const ENVIRONMENT = [
   ['VTS_SIGNAL_WAIT_SECONDS', 'waitSecs', wholeNumber(5)],
   ['VTS_SIGNAL_RING_SECONDS', 'ringSecs', wholeNumber(5)],
   ['VTS_SIGNAL_RING_LIMIT', 'ringLimit', wholeNumber(1)],
+  ['VTS_SIGNAL_REQUEST_LIMIT', 'requestLimit', wholeNumber(1)],
+  ['VTS_SIGNAL_WAITING_LIMIT', 'waitingLimit', wholeNumber(1)],
+  ['VTS_SIGNAL_CODE_PROBE_LIMIT', 'codeProbeLimit', wholeNumber(1)],
+  ['VTS_SIGNAL_NEW_ID_LIMIT', 'newIdLimit', wholeNumber(1)],
   ['VTS_SIGNAL_IDLE_SECONDS', 'idleMs', scaled(wholeNumber(30), 1000)],
   ['VTS_SIGNAL_MAX_IDS', 'maxIds', wholeNumber(100)],
+  ['VTS_SIGNAL_FORGET_DAYS', 'forgetMs', scaled(wholeNumber(1), 24 * 3600 * 1000)],
   ['VTS_SIGNAL_OWNERS_FILE', 'ownersFile', text],
   ['VTS_SIGNAL_TRUST_PROXY', 'trustProxy', flag],
 ];

@@ -7,7 +7,7 @@ export class Connection {
     this.ws = ws;
     this.kind = kind; // "host", "join", "ring" or "call"
     this.target = target; // the ID or call code of its path
-    this.address = address; // the client's address, for counting wrong passwords and calls
+    this.address = address; // the client's address as the per-address limits count it
     this.config = config;
     this.greeted = false; // its first frame ("hello", "join", "ring") was taken
     this.finished = false; // the server ended it: later frames are ignored
@@ -25,12 +25,12 @@ export class Connection {
     this.ws.send(JSON.stringify(frame));
   }
 
-  // Sends a last frame (when given) and closes the socket.
-  finish(frame) {
+  // Sends a last frame (when given) and closes the socket with `code`.
+  finish(frame, code = 1000) {
     if (this.finished) return;
     this.finished = true;
     if (frame) this.send(frame);
-    this.ws.close(1000);
+    this.ws.close(code);
   }
 
   // The first frame arrived: from now on only idleness ends the socket.

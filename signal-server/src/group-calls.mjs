@@ -1,11 +1,14 @@
 // Group calls on "/call/" + code: up to groupCallMax members who reach each other through the
 // server by member id. The first member is the call's host; when the host leaves, the member
-// who joined earliest after it takes over.
+// who joined earliest after it takes over. Codes are secrets of a kind: an address whose joins
+// keep finding no call is stopped from trying more for a while.
 
 export class GroupCalls {
-  constructor({ config, ice }) {
+  constructor({ config, codeProbes, ice, log }) {
     this.config = config;
+    this.codeProbes = codeProbes; // joins that found no call, per address
     this.ice = ice;
+    this.log = log;
     this.calls = new Map(); // code -> { members: Map(member id -> connection), host, next }
   }
 
@@ -38,8 +41,15 @@ export class GroupCalls {
   join(conn, { name, create }) {
     if (conn.greeted) return; // one membership per socket
     conn.greet();
+    // A stopped address hears "notfound" for every code, so its answers tell nothing; a new
+    // call counts too, as "create" on a code in use joins that call.
+    if (this.codeProbes.blockedFor(conn.address)) {
+      conn.finish({ t: 'notfound' });
+      return;
+    }
     let call = this.calls.get(conn.target);
     if (!call) {
+      if (this.codeProbes.strike(conn.address)) this.log(`address ${conn.address} reached the limit of group-call codes tried`);
       if (!create) {
         conn.finish({ t: 'notfound' });
         return;

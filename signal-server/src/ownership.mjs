@@ -1,51 +1,75 @@
 // Which key owns which ID: the first key that registers an ID owns it from then on. Only a
 // hash of each key is kept, in memory and, when a file is configured, on disk, so that a
 // restart does not hand IDs to whoever registers them first afterwards.
+//
+// The table holds at most maxIds owners. To make room for a new one, an owner may be forgotten
+// only once it has been offline for forgetMs; until then the new ID waits. So no flood of new
+// registrations can push an owner out and let another key take its ID.
 import { createHash, timingSafeEqual } from 'node:crypto';
 import { readFileSync, writeFileSync, renameSync, mkdirSync } from 'node:fs';
 import { dirname } from 'node:path';
 import { ID_FORM } from './ids.mjs';
 
-const SAVE_DELAY_MS = 2000;
+const NEW_OWNER_SAVE_MS = 2000;
+// Last-seen times are saved less eagerly: losing a minute of them in a crash is harmless.
+const SEEN_SAVE_MS = 60 * 1000;
 const HASH_FORM = /^[0-9a-f]{64}$/;
 
 export class OwnershipError extends Error {}
 
 export class Ownership {
   // isOnline(id): whether the ID is registered right now (such IDs are never forgotten).
-  constructor({ maxIds, file, isOnline, log }) {
+  constructor({ maxIds, forgetMs, file, isOnline, log }) {
     this.maxIds = maxIds;
+    this.forgetMs = forgetMs;
     this.file = file;
     this.isOnline = isOnline;
     this.log = log;
-    this.owners = new Map(); // id -> key hash (hex), least recently registered first
+    // id -> { hash (hex), seen (ms its socket last closed, or it was first registered) }, in
+    // order of `seen` among the offline ones, so the longest offline come first.
+    this.owners = new Map();
     this.saveTimer = null;
+    this.saveDue = 0;
     if (file) this.load();
   }
 
-  // Whether `key` may register `id`; the first key to ask becomes its owner.
-  claim(id, key) {
-    const hash = createHash('sha256').update(key, 'utf8').digest('hex');
+  // "owner" when `key` owns `id`, "taken" when another key does, "new" when no key does.
+  standing(id, key) {
     const known = this.owners.get(id);
-    if (known !== undefined && !timingSafeEqual(Buffer.from(known, 'hex'), Buffer.from(hash, 'hex'))) {
-      return false;
-    }
-    this.owners.delete(id); // moved to the newest end
-    this.owners.set(id, hash);
-    if (known === undefined) {
-      this.forgetOldest(id);
-      this.scheduleSave();
-    }
+    if (known === undefined) return 'new';
+    return timingSafeEqual(Buffer.from(known.hash, 'hex'), hashOf(key)) ? 'owner' : 'taken';
+  }
+
+  // Makes `key` the owner of the unowned `id`. False when the table is full and no owner has
+  // been offline long enough to be forgotten.
+  adopt(id, key, now = Date.now()) {
+    if (!this.makeRoom(now)) return false;
+    this.owners.set(id, { hash: hashOf(key).toString('hex'), seen: now });
+    this.scheduleSave(NEW_OWNER_SAVE_MS);
     return true;
   }
 
-  // Keeps the table within maxIds, forgetting the longest unseen IDs that are offline (never
-  // `claimed`, which is registering right now).
-  forgetOldest(claimed) {
-    for (const id of this.owners.keys()) {
-      if (this.owners.size <= this.maxIds) return;
-      if (id !== claimed && !this.isOnline(id)) this.owners.delete(id);
+  // The owner's socket closed: the ID was last seen now.
+  seen(id, now = Date.now()) {
+    const entry = this.owners.get(id);
+    if (!entry) return;
+    this.owners.delete(id); // moved to the newest end
+    entry.seen = now;
+    this.owners.set(id, entry);
+    this.scheduleSave(SEEN_SAVE_MS);
+  }
+
+  // Forgets owners offline for forgetMs, longest offline first, until one more fits.
+  makeRoom(now) {
+    if (this.owners.size < this.maxIds) return true;
+    for (const [id, entry] of this.owners) {
+      if (this.isOnline(id)) continue;
+      if (now - entry.seen < this.forgetMs) break; // the rest went offline later
+      this.owners.delete(id);
+      this.scheduleSave(NEW_OWNER_SAVE_MS);
+      if (this.owners.size < this.maxIds) return true;
     }
+    return false;
   }
 
   load() {
@@ -56,23 +80,36 @@ export class Ownership {
       if (e.code === 'ENOENT') return;
       throw new OwnershipError(`cannot read the owners file ${this.file}: ${e.message}`);
     }
-    let owners;
+    let stored;
     try {
-      owners = JSON.parse(text).owners;
+      stored = JSON.parse(text);
     } catch {
-      owners = null;
+      stored = null;
     }
-    if (typeof owners !== 'object' || owners === null || Array.isArray(owners)) {
+    if (!isObject(stored) || !isObject(stored.owners)) {
       throw new OwnershipError(`the owners file ${this.file} is damaged; move it away to start afresh`);
     }
-    for (const [id, hash] of Object.entries(owners)) {
-      if (ID_FORM.test(id) && typeof hash === 'string' && HASH_FORM.test(hash)) this.owners.set(id, hash);
+    // Files written before last-seen times were kept count as seen at this start.
+    const seen = isObject(stored.seen) ? stored.seen : {};
+    const now = Date.now();
+    const entries = [];
+    for (const [id, hash] of Object.entries(stored.owners)) {
+      if (!ID_FORM.test(id) || typeof hash !== 'string' || !HASH_FORM.test(hash)) continue;
+      const at = seen[id];
+      entries.push([id, { hash, seen: Number.isSafeInteger(at) && at <= now ? at : now }]);
     }
+    entries.sort((a, b) => a[1].seen - b[1].seen);
+    this.owners = new Map(entries);
   }
 
-  scheduleSave() {
-    if (!this.file || this.saveTimer) return;
-    this.saveTimer = setTimeout(() => this.save(), SAVE_DELAY_MS);
+  // A save within `delayMs`, or sooner when one is already due sooner.
+  scheduleSave(delayMs) {
+    if (!this.file) return;
+    const due = Date.now() + delayMs;
+    if (this.saveTimer && this.saveDue <= due) return;
+    clearTimeout(this.saveTimer);
+    this.saveDue = due;
+    this.saveTimer = setTimeout(() => this.save(), delayMs);
     this.saveTimer.unref();
   }
 
@@ -81,7 +118,13 @@ export class Ownership {
     clearTimeout(this.saveTimer);
     this.saveTimer = null;
     if (!this.file) return;
-    const body = JSON.stringify({ owners: Object.fromEntries(this.owners) });
+    const owners = {};
+    const seen = {};
+    for (const [id, entry] of this.owners) {
+      owners[id] = entry.hash;
+      seen[id] = entry.seen;
+    }
+    const body = JSON.stringify({ owners, seen });
     const tmp = `${this.file}.tmp`;
     try {
       mkdirSync(dirname(this.file), { recursive: true });
@@ -96,4 +139,12 @@ export class Ownership {
   flush() {
     if (this.saveTimer) this.save();
   }
+}
+
+function hashOf(key) {
+  return createHash('sha256').update(key, 'utf8').digest();
+}
+
+function isObject(value) {
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
 }

@@ -2,6 +2,7 @@
 // "/host/", "/join/", "/ring/" + ID and "/call/" + code become the page's sockets.
 import { createServer } from 'node:http';
 import { WebSocketServer } from 'ws';
+import { limitAddress } from './addresses.mjs';
 import { checkConfig, DEFAULTS } from './config.mjs';
 import { Connection } from './connection.mjs';
 import { readFrame } from './frames.mjs';
@@ -36,7 +37,7 @@ export async function startServer(settings = {}) {
       return;
     }
     wss.handleUpgrade(req, socket, head, (ws) => {
-      const conn = new Connection(ws, { ...route, address: clientAddress(req, config) }, config);
+      const conn = new Connection(ws, { ...route, address: limitAddress(clientAddress(req, config)) }, config);
       connections.add(conn);
       attach(conn, handlers[route.kind], config, log, () => connections.delete(conn));
     });
@@ -74,17 +75,20 @@ function makeHandlers(config, log) {
   const registry = new Map();
   const ice = () => iceServers(config);
   const ownership = new Ownership({
-    maxIds: config.maxIds, file: config.ownersFile, isOnline: (id) => registry.has(id), log,
+    maxIds: config.maxIds, forgetMs: config.forgetMs, file: config.ownersFile, isOnline: (id) => registry.has(id), log,
   });
   const locks = new PasswordLocks(config);
-  const ringLimit = new StrikeCounter({
-    limit: config.ringLimit, windowMs: config.ringLimitMs, blockMs: config.ringLimitMs, maxKeys: config.maxCounters,
-  });
-  const sessions = new SupportSessions({ config, registry, locks, ice, log });
+  // At most `limit` within `ms`, then blocked for the rest of `ms`.
+  const counter = (limit, ms) => new StrikeCounter({ limit, windowMs: ms, blockMs: ms, maxKeys: config.maxCounters });
+  const ringLimit = counter(config.ringLimit, config.ringLimitMs);
+  const requestLimit = counter(config.requestLimit, config.requestLimitMs);
+  const codeProbes = counter(config.codeProbeLimit, config.codeProbeMs);
+  const newIds = counter(config.newIdLimit, config.newIdMs);
+  const sessions = new SupportSessions({ config, registry, locks, requestLimit, ice, log });
   const phoneCalls = new PhoneCalls({ config, registry, ringLimit, ice });
-  const groupCalls = new GroupCalls({ config, ice });
+  const groupCalls = new GroupCalls({ config, codeProbes, ice, log });
   return {
-    host: new HostRegistrations({ registry, ownership, sessions, phoneCalls }),
+    host: new HostRegistrations({ registry, ownership, newIds, sessions, phoneCalls, log }),
     join: sessions,
     ring: phoneCalls,
     call: groupCalls,
@@ -99,7 +103,7 @@ function makeHandlers(config, log) {
     },
     sweep: () => {
       locks.sweep();
-      ringLimit.sweep();
+      for (const c of [ringLimit, requestLimit, codeProbes, newIds]) c.sweep();
     },
     flush: () => ownership.flush(),
   };

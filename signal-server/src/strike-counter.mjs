@@ -1,7 +1,7 @@
-// Counts strikes (wrong passwords, phone calls) per key: `limit` strikes within `windowMs`
-// block the key for `blockMs`. Memory stays bounded: at most `limit` times per key, at most
-// `maxKeys` keys (the oldest is forgotten first), and keys with nothing left to remember are
-// swept away.
+// Counts strikes (wrong passwords, calls, requests, codes tried, new IDs) per key: `limit`
+// strikes within `windowMs` block the key for `blockMs`. Memory stays bounded: at most `limit`
+// times per key, at most `maxKeys` keys (the oldest is forgotten first), and keys with nothing
+// left to remember are swept away.
 
 export class StrikeCounter {
   constructor({ limit, windowMs, blockMs, maxKeys }) {
@@ -16,6 +16,12 @@ export class StrikeCounter {
   blockedFor(key, now = Date.now()) {
     const entry = this.keys.get(key);
     return entry && entry.blockedUntil > now ? entry.blockedUntil - now : 0;
+  }
+
+  // Strikes of the key within the window (0 once a block has begun).
+  count(key, now = Date.now()) {
+    const entry = this.keys.get(key);
+    return entry ? entry.times.filter((t) => now - t < this.windowMs).length : 0;
   }
 
   // Counts one strike; answers the milliseconds the key is now blocked for (0: not blocked).

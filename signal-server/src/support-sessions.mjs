@@ -9,10 +9,11 @@ const DENY_REASONS = ['busy', 'unavailable', 'badkey', 'timeout', 'denied', 'can
 const END_REASONS = ['failed', 'closed', 'stopped', 'bye'];
 
 export class SupportSessions {
-  constructor({ config, registry, locks, ice, log }) {
+  constructor({ config, registry, locks, requestLimit, ice, log }) {
     this.config = config;
     this.registry = registry;
     this.locks = locks;
+    this.requestLimit = requestLimit; // requests without a password, per address and ID
     this.ice = ice;
     this.log = log;
   }
@@ -48,11 +49,12 @@ export class SupportSessions {
       tech.finish({ t: 'offline' });
       return;
     }
-    if (host.sessions.size >= this.config.maxRequestsPerHost) {
+    if (host.sessions.size >= this.config.maxRequestsPerHost || !this.admit(host, tech, withPassword)) {
       tech.finish({ t: 'busy' });
       return;
     }
-    const session = { sid: freshToken(), host, tech, withPassword, accepted: false, timer: null };
+    // A password request counts against the password limits until the host answers it.
+    const session = { sid: freshToken(), host, tech, withPassword, asking: withPassword, accepted: false, timer: null };
     // The server's own limit, past the page's: a host that never answers frees the technician.
     session.timer = setTimeout(() => {
       this.forget(session);
@@ -63,6 +65,21 @@ export class SupportSessions {
     tech.session = session;
     host.send({ t: 'req', sid: session.sid, name, pass, iceServers: this.ice() });
     tech.send({ t: 'waiting', timeout: this.config.waitSecs });
+  }
+
+  // Whether the request may reach the host. A password request must leave room under the
+  // password limits (see PasswordLocks). Requests without one are limited per address and ID,
+  // so that one address can neither hold the host's slots nor flood its person with prompts.
+  admit(host, tech, withPassword) {
+    if (withPassword) return this.locks.admit(host.target, tech.address);
+    let waiting = 0;
+    for (const s of host.sessions.values()) {
+      if (!s.accepted && !s.withPassword && s.tech.address === tech.address) waiting += 1;
+    }
+    const key = `${tech.address} ${host.target}`;
+    if (waiting >= this.config.waitingLimit || this.requestLimit.blockedFor(key)) return false;
+    if (this.requestLimit.strike(key)) this.log(`address ${tech.address} reached the request limit for ID ${host.target}`);
+    return true;
   }
 
   // Frames of the registered host's socket that concern its sessions.
@@ -88,6 +105,7 @@ export class SupportSessions {
     if (ok) {
       session.accepted = true;
       clearTimeout(session.timer);
+      this.stopAsking(session);
       tech.send({ t: 'accepted', name: host.name, iceServers: this.ice() });
       return;
     }
@@ -139,7 +157,15 @@ export class SupportSessions {
 
   forget(session) {
     clearTimeout(session.timer);
+    this.stopAsking(session);
     session.host.sessions.delete(session.sid);
     session.tech.session = null;
+  }
+
+  // The password request is answered or gone: it no longer counts in flight.
+  stopAsking(session) {
+    if (!session.asking) return;
+    session.asking = false;
+    this.locks.answered(session.host.target, session.tech.address);
   }
 }

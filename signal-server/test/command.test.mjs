@@ -63,6 +63,11 @@ test('settings from the environment', () => {
     VTS_SIGNAL_IDLE_SECONDS: '90',
     VTS_SIGNAL_TRUST_PROXY: 'yes',
     VTS_SIGNAL_WAIT_SECONDS: '',
+    VTS_SIGNAL_REQUEST_LIMIT: '8',
+    VTS_SIGNAL_WAITING_LIMIT: '1',
+    VTS_SIGNAL_CODE_PROBE_LIMIT: '50',
+    VTS_SIGNAL_NEW_ID_LIMIT: '500',
+    VTS_SIGNAL_FORGET_DAYS: '30',
   });
   assert.deepEqual(config.stunUrls, ['stun:a:3478', 'stun:b:19302']);
   assert.deepEqual(config.turnUrls, ['turn:a:3478', 'turns:a:5349']);
@@ -71,6 +76,11 @@ test('settings from the environment', () => {
   assert.equal(config.idleMs, 90 * 1000);
   assert.equal(config.trustProxy, true);
   assert.equal(config.waitSecs, DEFAULTS.waitSecs);
+  assert.deepEqual(
+    [config.requestLimit, config.waitingLimit, config.codeProbeLimit, config.newIdLimit, config.forgetMs],
+    [8, 1, 50, 500, 30 * 24 * 3600 * 1000]);
+  // An owner must stay at least a day offline before it can be forgotten.
+  assert.throws(() => configFromEnvironment({ VTS_SIGNAL_FORGET_DAYS: '0' }), /VTS_SIGNAL_FORGET_DAYS: "0" is not a whole number of at least 1/);
   // The pages ping every 25 s: an idle limit that a ping could not beat is refused.
   assert.throws(() => configFromEnvironment({ VTS_SIGNAL_IDLE_SECONDS: '20' }), /at least 30/);
   // TURN credentials must outlast the page's hour-long cache of the list.

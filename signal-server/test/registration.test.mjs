@@ -122,6 +122,32 @@ test('ID owners survive a restart when an owners file is set, and only key hashe
   await registeredHost(second, id);
 });
 
+test('owners file: an ID stored as long offline may make room, one stored without a time counts as seen at the start', async (t) => {
+  const dir = mkdtempSync(join(tmpdir(), 'vts-owners-'));
+  t.after(() => rmSync(dir, { recursive: true, force: true }));
+  const ownersFile = join(dir, 'owners.json');
+  const [old, undated, fresh, newcomer] = [freshId(), freshId(), freshId(), freshId()];
+  const hash = (c) => c.repeat(64);
+  const day = 24 * 3600 * 1000;
+  writeFileSync(ownersFile, JSON.stringify({
+    owners: { [fresh]: hash('a'), [undated]: hash('b'), [old]: hash('c') },
+    seen: { [fresh]: Date.now() - day, [old]: Date.now() - 40 * day, [undated]: 'long ago' },
+  }));
+  const server = await serverFor(t, { ownersFile, maxIds: 3, forgetMs: 30 * day });
+  await registeredHost(server, newcomer); // room made by forgetting `old` alone
+  const outcomes = [];
+  for (const id of [fresh, undated, old]) {
+    const peer = await Peer.open(server, `/host/${id}`);
+    peer.send({ t: 'hello', key: 'n'.repeat(64) });
+    outcomes.push(await peer.next().then((f) => f.t, () => 'closed'));
+  }
+  assert.deepEqual(outcomes, ['taken', 'taken', 'closed']); // `old` is free, the table full again
+  await server.close();
+  const stored = JSON.parse(readFileSync(ownersFile, 'utf8'));
+  assert.deepEqual(Object.keys(stored.owners).sort(), [fresh, undated, newcomer].sort());
+  assert.ok(Object.values(stored.seen).every((at) => Number.isSafeInteger(at)));
+});
+
 test('a damaged owners file stops the start with a clear error and is left as it was', async (t) => {
   const dir = mkdtempSync(join(tmpdir(), 'vts-owners-'));
   t.after(() => rmSync(dir, { recursive: true, force: true }));
@@ -131,20 +157,29 @@ test('a damaged owners file stops the start with a clear error and is left as it
   assert.equal(readFileSync(ownersFile, 'utf8'), '{"owners": [');
 });
 
-test('with a full owners table the longest unseen offline ID is forgotten, never an online one', async (t) => {
-  const server = await serverFor(t, { maxIds: 2 });
+test('a full owners table forgets only an ID offline for the forget time, never an online one; meanwhile new IDs wait', async (t) => {
+  const server = await serverFor(t, { maxIds: 2, forgetMs: 300 });
   const [a, b, c] = [freshId(), freshId(), freshId()];
   const online = await registeredHost(server, a);
   const gone = await registeredHost(server, b);
   await gone.close();
-  await registeredHost(server, c); // the table is over its size: b goes, a stays
+  // b went offline just now: it is kept, and the new c is closed without an answer, to retry.
+  const early = await Peer.open(server, `/host/${c}`);
+  early.send({ t: 'hello', key: keyOf(c) });
+  assert.equal(await early.expectClosed(), 1013);
+  assert.deepEqual(early.frames, []);
+  const takeEarly = await Peer.open(server, `/host/${b}`);
+  takeEarly.send({ t: 'hello', key: 'w'.repeat(64) });
+  await takeEarly.expect('taken');
+  await new Promise((resolve) => setTimeout(resolve, 400));
+  await registeredHost(server, c); // b has been offline long enough: b goes, a stays
   const takeA = await Peer.open(server, `/host/${a}`);
   takeA.send({ t: 'hello', key: 'w'.repeat(64) });
   await takeA.expect('taken');
-  await registeredHost(server, b, { key: 'v'.repeat(64) });
   await online.quiet();
-  // All others online: the new owner of b is kept over the limit rather than forgotten.
-  const takeB = await Peer.open(server, `/host/${b}`);
-  takeB.send({ t: 'hello', key: 'u'.repeat(64) });
-  await takeB.expect('taken');
+  // All owners online: a new ID waits rather than push one out.
+  const late = await Peer.open(server, `/host/${b}`);
+  late.send({ t: 'hello', key: 'v'.repeat(64) });
+  assert.equal(await late.expectClosed(), 1013);
+  await registeredHost(server, a); // an owner is never refused for room
 });

@@ -210,7 +210,7 @@ test('an unanswered request is given up by the server after the announced wait',
 });
 
 test('a host holds a bounded number of requests; beyond it technicians get "busy"', async (t) => {
-  const server = await serverFor(t, { maxRequestsPerHost: 2 });
+  const server = await serverFor(t, { maxRequestsPerHost: 2, waitingLimit: 10 });
   const id = freshId();
   const host = await registeredHost(server, id);
   for (let i = 0; i < 2; i++) {
