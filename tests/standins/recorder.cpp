@@ -2,7 +2,8 @@
 // the test prefix's system folder in place of Wine's stubs.
 //
 // When VTS_STANDIN_DIR names a folder, each run appends one JSON line to
-// <dir>\<tool>.calls.jsonl: {"exe": own path, "cmdline": raw command line, "args": [...]}
+// <dir>\<tool>.calls.jsonl: {"exe": own path, "cmdline": raw command line, "cwd": working
+// folder, "args": [...]}
 // and answers as <dir>\<tool>.reply.json says:
 //   {"code": exit code, "stdout": text, "stderr": text, "repeat": n, "sleep_ms": n}
 // (stderr is written first, n times each, so a caller that reads the streams one after the
@@ -46,6 +47,9 @@ int main() {
   nlohmann::json call;
   call["exe"] = utf8(self);
   call["cmdline"] = utf8(GetCommandLineW());
+  wchar_t cwd[MAX_PATH];
+  const DWORD cwd_length = GetCurrentDirectoryW(MAX_PATH, cwd);
+  call["cwd"] = cwd_length > 0 && cwd_length < MAX_PATH ? utf8(cwd) : "";
   call["args"] = nlohmann::json::array();
   int argc = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);

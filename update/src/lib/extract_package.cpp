@@ -1,9 +1,8 @@
 #include "lib/extract_package.h"
 
-#include <system_error>
-
 #include "lib/package_paths.h"
 #include "lib/package_reader.h"
+#include "sys/folder_tree.h"
 
 namespace {
 
@@ -28,8 +27,8 @@ Result<std::size_t> extract_package(const fs::path& archive_path, const fs::path
     }
   }
 
-  std::error_code ignored;
-  fs::remove_all(folder, ignored);
+  // A link left in the folder's place is removed as itself, never followed.
+  (void)remove_tree(folder);
 
   std::size_t written = 0;
   for (const PackageFile& file : *files.value) {

@@ -1,11 +1,6 @@
-#include <windows.h>
-
 #include "lib/install.h"
+#include "sys/process_control.h"
 
 void wait_for_pid(std::uint32_t pid) {
-  if (pid == 0) return;
-  HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, pid);
-  if (!h) return;
-  WaitForSingleObject(h, 20000);
-  CloseHandle(h);
+  if (pid != 0) wait_for_process_end(pid, std::chrono::milliseconds(20000));
 }
