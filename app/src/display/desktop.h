@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "display/display_mode.h"
+#include "display/input_record.h"
 #include "display/monitors.h"
-#include "input/input_record.h"
 
 // The rectangle that holds every monitor, in virtual-desktop pixels.
 struct VirtualDesktop {

@@ -24,9 +24,9 @@
 #include <unistd.h>
 #endif
 
+#include "http/listen_ports.h"
 #include "http/request_loop.h"
 #include "http/responses.h"
-#include "main/start_steps.h"
 #include "test_support/test_data_dir.h"
 
 namespace net = boost::asio;

@@ -6,26 +6,20 @@
 #include "http/query.h"
 #include "http/request_body.h"
 #include "http/responses.h"
-#include "http/routes.h"
-#include "http/session_registry.h"
+#include "http/server_state.h"
 
 namespace {
 
-const PageRoute* find_page(std::string_view path) {
-  for (const PageRoute& page : page_routes()) {
-    if (page.path == path) return &page;
-  }
-  return nullptr;
-}
-
-const JsonRoute* find_route(const std::vector<JsonRoute>& routes, std::string_view path) {
-  for (const JsonRoute& route : routes) {
+// The route of that path in one list of the table; nothing when it has none.
+template <class Route>
+const Route* find_route(const std::vector<Route>& routes, std::string_view path) {
+  for (const Route& route : routes) {
     if (route.path == path) return &route;
   }
   return nullptr;
 }
 
-// The capture page and the sound stream carry the token in the query parameter "t".
+// The capture page and the streams carry the token in the query parameter "t".
 bool url_carries_token(std::string_view url, const ServerState& state) {
   const auto t = query_param(url, "t");
   return t && same_secret(*t, state.token);
@@ -48,29 +42,22 @@ void serve_page(HttpRequest& request, const ServerState& state, const PageRoute&
   }
 }
 
-// The PC's sound as it plays, for as long as the page reads it.
-void serve_pc_audio(HttpRequest& request, const ServerState& state) {
+void serve_stream(HttpRequest& request, const ServerState& state, const RequestRoute& route) {
   if (!url_carries_token(request.url(), state)) {
     refuse_without_url_token(request);
     return;
   }
-  PcAudioStart start = start_pc_audio();
-  if (!start.stream) {
-    respond_json(request, Json{{"ok", false}, {"msg", start.error}});
-    return;
-  }
-  HeaderList headers = {make_header("Content-Type", "application/octet-stream"),
-                        make_header("Cache-Control", "no-store"),
-                        make_header("X-Hz", std::to_string(start.rate))};
-  with_security_headers(headers);
-  request.send_stream(200, headers, *start.stream);
-  // Dropping the stream stops the capture.
+  route.handler(request, state);
 }
 
 void answer_json_route(HttpRequest& request, const JsonRoute& route, const RouteCall& call) {
-  if (route.guarded && !has_control_permission()) {
-    respond_json(request, Json{{"ok", false}, {"msg", "sin permiso de control"}});
-    return;
+  if (route.guarded) {
+    const RouteGuard guard = call.state.routes.guard;
+    const std::optional<Json> refusal = guard ? guard() : Json{{"ok", false}};
+    if (refusal) {
+      respond_json(request, *refusal);
+      return;
+    }
   }
   respond_json(request, route.handler(call));
   if (route.after) route.after(call);
@@ -78,11 +65,12 @@ void answer_json_route(HttpRequest& request, const JsonRoute& route, const Route
 
 void route_get(HttpRequest& request, const ServerState& state) {
   const std::string_view path = url_path(request.url());
-  if (const PageRoute* page = find_page(path)) {
+  const RouteTable& routes = state.routes;
+  if (const PageRoute* page = find_route(routes.pages, path)) {
     serve_page(request, state, *page);
-  } else if (path == "/api/audio") {
-    serve_pc_audio(request, state);
-  } else if (const JsonRoute* route = find_route(get_routes(), path)) {
+  } else if (const RequestRoute* stream = find_route(routes.streams, path)) {
+    serve_stream(request, state, *stream);
+  } else if (const JsonRoute* route = find_route(routes.get, path)) {
     const Json none;
     answer_json_route(request, *route, RouteCall{state, request.url(), none});
   } else {
@@ -103,7 +91,7 @@ void route_post(HttpRequest& request, const ServerState& state) {
     respond_json(request, Json{{"ok", false}, {"msg", "La petición es demasiado grande."}});
     return;
   }
-  const JsonRoute* route = find_route(post_routes(), url_path(request.url()));
+  const JsonRoute* route = find_route(state.routes.post, url_path(request.url()));
   if (!route) {
     respond_json(request, Json{{"ok", false}, {"msg", "acción desconocida"}});
     return;

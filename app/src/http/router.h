@@ -1,5 +1,5 @@
 // The router every request thread runs: the locality gate, the method split, the token of
-// POSTs, the body, then the route.
+// POSTs, the body, then the route of the table that the state carries.
 #pragma once
 #include "http/request.h"
 #include "http/server_state.h"

@@ -5,13 +5,15 @@
 #include <memory>
 #include <string>
 
-#include "main/pending.h"
+#include "base/exit_callback.h"
+#include "http/route.h"
 
 struct ServerState {
   std::string token;       // the per-run token, 32 lower-case hexadecimal characters
   std::string index_page;  // the index page with the token and the version filled in
   ExitCallback on_exit;    // the page's quit: the orderly exit that keeps the app window
   std::uint16_t port = 0;  // the listening port
+  RouteTable routes;       // what the router serves
 };
 
 using SharedServerState = std::shared_ptr<const ServerState>;

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "input/input_record.h"
+#include "display/input_record.h"
 
 // Longest text one event types, in characters (Unicode scalar values).
 constexpr std::size_t MAX_TYPED_CHARS = 4000;

@@ -1,11 +1,7 @@
 // The orderly exit: the one way the running program ends by itself. It puts back what the
 // program changed on the PC and closes what it holds open, then ends the process.
 #pragma once
-#include "sys/shared_callback.h"
-
-// Ends the program through the orderly exit; never returns. Made in one of the two forms below
-// by whoever hands it on (the page's quit route, the tray's quit entry, the updater).
-using ExitCallback = SharedCallback<void()>;
+#include "base/exit_callback.h"  // ExitCallback, made in one of the two forms below
 
 // In order: logs "Saliendo"; ends every support session (each written to the history); lets go
 // of held keys and buttons; puts back a changed display mode; closes the capture window;

@@ -3,14 +3,14 @@
 #include <chrono>
 #include <thread>
 
+#include "app_window/open_app_window.h"
 #include "base/log.h"
+#include "capture/capture_window.h"
 #include "display/resolution.h"
-#include "http/session_registry.h"
 #include "input/inject.h"
 #include "main/exit.h"
-#include "main/open_app_window.h"
-#include "main/pending.h"  // stop_capture
 #include "main/single_instance.h"
+#include "session/session_registry.h"
 #include "sys/shell.h"
 #include "tray/tray.h"
 

@@ -2,8 +2,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "base/app_info.h"
 #include "lib/install.h"
-#include "main/app_info.h"
 #include "main/data_folder.h"
 #include "main/modes.h"
 #include "main/options.h"

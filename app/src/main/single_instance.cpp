@@ -1,7 +1,7 @@
 #include "main/single_instance.h"
 
+#include "base/app_info.h"
 #include "base/json_numbers.h"
-#include "main/app_info.h"
 #include "sys/folders.h"
 #include "sys/json_file.h"
 

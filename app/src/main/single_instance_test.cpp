@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "main/app_info.h"
+#include "base/app_info.h"
 #include "main/local_http_get.h"
 #include "test_support/http_standin.h"
 #include "test_support/test_data_dir.h"

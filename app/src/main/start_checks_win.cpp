@@ -3,10 +3,10 @@
 #include <windows.h>
 #include <shlobj.h>
 
-#include "main/app_info.h"
+#include "app_window/open_app_window.h"
+#include "base/app_info.h"
 #include "main/elevation.h"
 #include "main/local_http_get.h"
-#include "main/open_app_window.h"
 #include "main/single_instance.h"
 #include "sys/folders.h"
 #include "sys/json_file.h"

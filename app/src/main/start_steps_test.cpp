@@ -4,21 +4,6 @@
 
 #include <regex>
 
-TEST(FirstPort, TakesDecimalDigitsUpTo65535ElseTheDefault) {
-  struct Case {
-    std::optional<std::string> env;
-    std::uint32_t port;
-  };
-  const Case cases[] = {
-      {std::nullopt, 8800}, {"", 8800},       {"8900", 8900},   {"+8900", 8900},
-      {"0", 0},             {"65535", 65535}, {"65536", 8800},  {"99999999999", 8800},
-      {" 8900", 8800},      {"8900 ", 8800},  {"-1", 8800},     {"+", 8800},
-      {"++8900", 8800},     {"89a0", 8800},   {"0x10", 8800},   {"08900", 8900},
-      {"65515", 65515},     {"\xff", 8800},
-  };
-  for (const Case& c : cases) EXPECT_EQ(first_port_from(c.env), c.port) << c.env.value_or("(none)");
-}
-
 TEST(IndexPage, GetsTheTokenAndTheVersionEverywhere) {
   EXPECT_EQ(fill_index_page("a__TOKEN__b__VERSION__c__TOKEN__", "t0k", "0.4.3"), "at0kb0.4.3ct0k");
   // A version text that looks like the token mark is not filled again.

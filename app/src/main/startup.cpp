@@ -8,23 +8,26 @@
 #include <system_error>
 #include <thread>
 
+#include "api/routes.h"
+#include "app_window/open_app_window.h"
+#include "app_window/show_hide.h"
+#include "base/app_info.h"
 #include "base/identity.h"
 #include "base/log.h"
 #include "base/random.h"
 #include "base/settings.h"
 #include "display/resolution.h"
 #include "embedded_files.h"
+#include "http/listen_ports.h"
 #include "http/request_loop.h"
 #include "http/server_state.h"
-#include "main/app_info.h"
 #include "main/elevation.h"
 #include "main/exit.h"
 #include "main/modes.h"
-#include "main/open_app_window.h"
-#include "main/pending.h"
 #include "main/single_instance.h"
 #include "main/start_steps.h"
-#include "main/tray_callbacks.h"
+#include "session/session_effects.h"
+#include "sys/autostart.h"
 #include "sys/clock.h"
 #include "sys/file_io.h"
 #include "sys/folders.h"
@@ -32,6 +35,7 @@
 #include "sys/json_file.h"
 #include "sys/shell.h"
 #include "tray/tray.h"
+#include "update/update_state.h"
 
 namespace {
 
@@ -111,16 +115,23 @@ void start_update_state() {
   }
 }
 
+// The tray's start-with-Windows entry: switches it and gives the text its balloon shows.
+std::string set_autostart_for_tray(bool on) {
+  const Json result = autostart_set(on);
+  const auto msg = result.find("msg");
+  return msg != result.end() && msg->is_string() ? msg->get<std::string>() : std::string();
+}
+
 void start_tray(const Identity& identity, bool at_logon) {
   TrayConfig config;
   config.name = std::string(APP_NAME);
   config.tooltip = tray_tooltip(format_id(identity.id));
   config.icon_path = data_dir() / "vantrisupport.ico";
-  config.on_show = tray_show_window;
+  config.on_show = open_app_window;
   config.on_hide = hide_app_window;
   config.is_window_visible = is_app_window_visible;
   config.autostart_enabled = autostart_enabled;
-  config.set_autostart = tray_set_autostart;
+  config.set_autostart = set_autostart_for_tray;
   config.on_quit = exit_app_close_window;
   tray_start(std::move(config));
   if (at_logon) return;
@@ -153,7 +164,10 @@ void run_normal_start(const Args& args) {
   const std::shared_ptr<HttpServer> server = listen_or_end();
   const std::uint16_t port = server->port();
   auto state = std::make_shared<const ServerState>(ServerState{
-      token, fill_index_page(INDEX_HTML, token, APP_VERSION), std::move(on_exit), port});
+      token, fill_index_page(INDEX_HTML, token, APP_VERSION), std::move(on_exit), port,
+      program_routes()});
+  // The registry's effects are in place before any request can end a session.
+  SESSION_REGISTRY.effects = desktop_session_effects();
   if (!start_detached(http_accept_loop, server, SharedServerState(state))) {
     log_line("No se pudo iniciar el servidor local.");
   }
@@ -165,7 +179,7 @@ void run_normal_start(const Args& args) {
 
   start_update_state();
   if (!has_option(args, "--no-window")) {
-    start_detached(at_logon ? open_app_window_hidden_thread : open_app_window_thread);
+    start_detached(at_logon ? open_app_window_hidden : open_app_window);
   }
   if (!has_option(args, "--no-tray")) start_tray(identity, at_logon);
 

@@ -16,6 +16,8 @@ AutostartResult autostart_status() {
   return out;
 }
 
+bool autostart_enabled() { return autostart_status()["enabled"] == true; }
+
 AutostartResult autostart_remove() {
   const CommandOutput r = run_schtasks({"/Delete", "/TN", std::string(APP_NAME), "/F"});
   AutostartResult out = Json::object();

@@ -19,6 +19,8 @@ AutostartResult autostart_remove();
 
 // Whether the logon task exists.
 AutostartResult autostart_status();
+// The same as a flag.
+bool autostart_enabled();
 
 // Registers the task for this executable and folder (autostart_set(true) passes the running
 // executable and its folder); the answer has ok and msg. Tests use it with other paths.

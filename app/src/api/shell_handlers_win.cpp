@@ -1,0 +1,45 @@
+// The shell routes that call Windows: the shell, the app window, the tray, PowerShell and
+// process start.
+#include <system_error>
+#include <thread>
+
+#include "api/handlers.h"
+#include "app_window/open_app_window.h"
+#include "shell/open_target.h"
+#include "shell/page_notes.h"
+#include "shell/shortcuts.h"
+#include "shell/uninstaller.h"
+#include "sys/command.h"
+#include "sys/folders.h"
+#include "sys/shell.h"
+#include "tray/tray.h"
+
+namespace {
+
+// A detached thread; without one to be had, the work is left undone.
+template <class Body>
+void start_detached(Body body) {
+  try {
+    std::thread(std::move(body)).detach();
+  } catch (const std::system_error&) {
+  }
+}
+
+void show_tray_notice_thread(const std::string& title, const std::string& text) {
+  tray_notify(title, text);
+}
+
+}  // namespace
+
+Json api_abrir(const RouteCall& call) { return open_target(call.body, shell_open); }
+
+Json api_aviso(const RouteCall& call) {
+  start_detached(open_app_window);
+  auto [title, text] = notice_title_and_text(call.body);
+  start_detached([title, text] { show_tray_notice_thread(title, text); });
+  return Json{{"ok", true}};
+}
+
+Json api_accesos(const RouteCall&) { return create_shortcuts(exe_path(), run_powershell); }
+
+Json api_desinstalar(const RouteCall&) { return start_uninstaller(exe_path()); }

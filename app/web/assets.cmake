@@ -1,0 +1,12 @@
+# What the program serves and shows, built in from app/web and app/manual: the generated header
+# embedded_files.h declares one constant per file (cmake/embed.cmake).
+vts_embed_files(vts_assets embedded_files
+  INDEX_HTML ${PROJECT_SOURCE_DIR}/app/web/index.html
+  APP_JS ${PROJECT_SOURCE_DIR}/app/web/app.js
+  I18N_JS ${PROJECT_SOURCE_DIR}/app/web/i18n.js
+  CAPTURE_HTML ${PROJECT_SOURCE_DIR}/app/web/captura.html
+  APP_ICON ${PROJECT_SOURCE_DIR}/app/web/img/vantrisupport.ico
+  IMG_EMBLEM ${PROJECT_SOURCE_DIR}/app/web/img/emblema.png
+  IMG_EMBLEM_512 ${PROJECT_SOURCE_DIR}/app/web/img/emblema-512.png
+  FONT_SEMI ${PROJECT_SOURCE_DIR}/app/web/font/semi.woff2
+  FONT_BOLD ${PROJECT_SOURCE_DIR}/app/web/font/bold.woff2)
