@@ -77,8 +77,8 @@ export async function startDummyDisplay(t) {
 }
 
 // A copy of the rig's Wine prefix with its own wineserver, for programs on `display` (with the
-// Linux variables of `extraEnv`). Returns run(program, args) -> { code, stdout, stderr }. The
-// server and the copy go when the test ends.
+// Linux variables of `extraEnv`). Returns run(program, args) -> { code, stdout, stderr }, with
+// run.prefix the copy's folder. The server and the copy go when the test ends.
 export function ownWinePrefix(t, display, extraEnv = {}) {
   const prefix = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'vts-prefix-')), 'prefix');
   execFileSync('cp', ['-a', '--reflink=auto', path.join(WIN_BUILD, 'wineprefix'), prefix]);
@@ -94,7 +94,7 @@ export function ownWinePrefix(t, display, extraEnv = {}) {
     try { execFileSync('wineserver', ['-k'], { env, stdio: 'ignore' }); } catch {}
     fs.rmSync(path.dirname(prefix), { recursive: true, force: true });
   });
-  return (program, args = []) => new Promise((resolve) => {
+  const run = (program, args = []) => new Promise((resolve) => {
     const child = spawn('wine', [program, ...args], { env, stdio: ['ignore', 'pipe', 'pipe'] });
     let stdout = '';
     let stderr = '';
@@ -102,4 +102,6 @@ export function ownWinePrefix(t, display, extraEnv = {}) {
     child.stderr.on('data', (d) => (stderr += d));
     child.on('close', (code) => resolve({ code, stdout, stderr }));
   });
+  run.prefix = prefix;  // the copy's folder, the test's own to change
+  return run;
 }

@@ -1,10 +1,10 @@
-// vts-dialog.exe [--wait-ms N] FOLDER
+// vts-dialog.exe [--wait-ms N] [--answer ok|yes|no] FOLDER
 //
 // Finds a message box (a top-level dialog window, class "#32770") shown by a program that runs
-// from FOLDER, prints its caption and text as one JSON line, and presses its OK button. Several
-// tests may show boxes at once; the folder tells this test's program apart. Exit code 0 when a
-// box was found and closed, 1 when none appeared within the wait (default 20 s), 3 when it
-// would not close.
+// from FOLDER, prints its caption and text as one JSON line, and presses its OK button (or the
+// button --answer names). Several tests may show boxes at once; the folder tells this test's
+// program apart. Exit code 0 when a box was found and closed, 1 when none appeared within the
+// wait (default 20 s), 3 when it would not close.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -82,17 +82,21 @@ int main() {
   int argc = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   DWORD wait_ms = 20000;
+  WPARAM button = IDOK;
   Search search;
   for (int i = 1; i < argc; ++i) {
     const std::wstring a = argv[i];
     if (a == L"--wait-ms" && i + 1 < argc) {
       wait_ms = static_cast<DWORD>(_wtoi(argv[++i]));
+    } else if (a == L"--answer" && i + 1 < argc) {
+      const std::wstring answer = argv[++i];
+      button = answer == L"yes" ? IDYES : answer == L"no" ? IDNO : IDOK;
     } else {
       search.folder = lower(a);
     }
   }
   if (search.folder.empty()) {
-    fwprintf(stderr, L"usage: vts-dialog [--wait-ms N] FOLDER\n");
+    fwprintf(stderr, L"usage: vts-dialog [--wait-ms N] [--answer ok|yes|no] FOLDER\n");
     return 2;
   }
   const ULONGLONG end = GetTickCount64() + wait_ms;
@@ -110,7 +114,7 @@ int main() {
   // Pressed until the box is gone: a box found while it is still being set up may miss the
   // first press.
   for (int attempt = 0; attempt < 100 && IsWindow(search.found); ++attempt) {
-    PostMessageW(search.found, WM_COMMAND, IDOK, 0);
+    PostMessageW(search.found, WM_COMMAND, button, 0);
     Sleep(100);
   }
   return IsWindow(search.found) ? 3 : 0;
