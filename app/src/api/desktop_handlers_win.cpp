@@ -1,6 +1,3 @@
-#include <system_error>
-#include <thread>
-
 #include "api/handlers.h"
 #include "api/status.h"
 #include "app_window/open_app_window.h"
@@ -11,6 +8,7 @@
 #include "input/input_event.h"
 #include "session/session_registry.h"
 #include "sys/autostart.h"
+#include "sys/detached.h"
 #include "sys/unicode.h"
 
 namespace {
@@ -29,12 +27,9 @@ Json api_estado(const RouteCall&) { return status_json(); }
 Json api_monitores(const RouteCall&) { return monitors_json(); }
 
 Json api_show(const RouteCall&) {
-  // The launch may wait for a browser for seconds; the page gets its answer at once.
-  try {
-    std::thread(open_app_window).detach();
-  } catch (const std::system_error&) {
-    // No thread to be had: the window stays as it is.
-  }
+  // The launch may wait for a browser for seconds; the page gets its answer at once. Without a
+  // thread the window stays as it is.
+  start_detached(open_app_window);
   return Json{{"ok", true}};
 }
 

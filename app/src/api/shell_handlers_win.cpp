@@ -1,8 +1,5 @@
 // The shell routes that call Windows: the shell, the app window, the tray, PowerShell and
 // process start.
-#include <system_error>
-#include <thread>
-
 #include "api/handlers.h"
 #include "app_window/open_app_window.h"
 #include "shell/open_target.h"
@@ -10,20 +7,12 @@
 #include "shell/shortcuts.h"
 #include "shell/uninstaller.h"
 #include "sys/command.h"
+#include "sys/detached.h"
 #include "sys/folders.h"
 #include "sys/shell.h"
 #include "tray/tray.h"
 
 namespace {
-
-// A detached thread; without one to be had, the work is left undone.
-template <class Body>
-void start_detached(Body body) {
-  try {
-    std::thread(std::move(body)).detach();
-  } catch (const std::system_error&) {
-  }
-}
 
 void show_tray_notice_thread(const std::string& title, const std::string& text) {
   tray_notify(title, text);

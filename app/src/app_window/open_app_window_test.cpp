@@ -10,6 +10,7 @@
 #include "appwin/browsers.h"
 #include "sys/folders.h"
 #include "test_support/browser_standin.h"
+#include "test_support/wait.h"
 
 namespace {
 

@@ -32,6 +32,7 @@
 #include "base/log.h"
 #include "http/accept_failures.h"
 #include "http/gate.h"
+#include "sys/detached.h"
 #include "sys/slim_sync.h"
 
 namespace net = boost::asio;
@@ -295,12 +296,7 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
   }
 
   bool start_thread(void (*body)(std::shared_ptr<Impl>)) {
-    try {
-      std::thread(body, shared_from_this()).detach();
-      return true;
-    } catch (const std::system_error&) {
-      return false;
-    }
+    return start_detached(body, shared_from_this());
   }
 
   void start_workers() {

@@ -4,12 +4,11 @@
 #include <deque>
 #include <exception>
 #include <string>
-#include <system_error>
-#include <thread>
 
 #include "base/log.h"
 #include "http/query.h"
 #include "http/router.h"
+#include "sys/detached.h"
 #include "sys/slim_sync.h"
 
 namespace {
@@ -31,17 +30,12 @@ class RequestThreads {
       if (start_one) ++threads_;
     }
     changed_.notify_one();
-    if (!start_one) return true;
-    try {
-      std::thread(&RequestThreads::thread_body, this).detach();
-      return true;
-    } catch (const std::system_error&) {
-      std::lock_guard lock(mutex_);
-      --threads_;
-      if (threads_ > 0) return true;  // a busy thread takes it when it comes free
-      jobs_.pop_back();
-      return false;
-    }
+    if (!start_one || start_detached(&RequestThreads::thread_body, this)) return true;
+    std::lock_guard lock(mutex_);
+    --threads_;
+    if (threads_ > 0) return true;  // a busy thread takes it when it comes free
+    jobs_.pop_back();
+    return false;
   }
 
  private:

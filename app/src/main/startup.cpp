@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <memory>
-#include <system_error>
 #include <thread>
 
 #include "api/routes.h"
@@ -29,6 +28,7 @@
 #include "session/session_effects.h"
 #include "sys/autostart.h"
 #include "sys/clock.h"
+#include "sys/detached.h"
 #include "sys/file_io.h"
 #include "sys/folders.h"
 #include "sys/hex.h"
@@ -38,17 +38,6 @@
 #include "update/update_state.h"
 
 namespace {
-
-// A thread of the start that cannot be created is left out; the program runs on without it.
-template <class Body, class... Args>
-bool start_detached(Body body, Args... args) {
-  try {
-    std::thread(body, std::move(args)...).detach();
-    return true;
-  } catch (const std::system_error&) {
-    return false;
-  }
-}
 
 // Deletes the executable that an in-app update set aside.
 void start_old_exe_cleanup() {

@@ -8,10 +8,11 @@
 #include "sys/command.h"
 #include "sys/folders.h"
 #include "sys/shell.h"
-#include "test_support/browser_standin.h"  // wait_until
+#include "test_support/browser_standin.h"
 #include "test_support/log_tail.h"
 #include "test_support/standin.h"
 #include "test_support/test_data_dir.h"
+#include "test_support/wait.h"
 
 TEST(OpenTargetThroughTheShell, AddressesReachTheBrowserLauncherAndRefusalsNever) {
   Standins standins;

@@ -30,11 +30,14 @@ bool relaunch_elevated(const std::vector<std::string>& args) {
   return reinterpret_cast<INT_PTR>(r) > 32;
 }
 
-void kill_process(std::uint32_t pid) {
-  HANDLE h = OpenProcess(PROCESS_TERMINATE, FALSE, pid);
-  if (!h) return;
-  TerminateProcess(h, 0);
+bool kill_process(std::uint32_t pid) {
+  HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
+  if (!h) return false;
+  // Asked first: Wine's TerminateProcess succeeds on a process that has already ended.
+  const bool running = WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
+  const bool ended = running && TerminateProcess(h, 0) != FALSE;
   CloseHandle(h);
+  return ended;
 }
 
 void end_process(unsigned code) { ExitProcess(code); }

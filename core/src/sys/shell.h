@@ -19,8 +19,9 @@ std::string elevation_parameters(const std::vector<std::string>& args);
 // the program folder. False when the prompt was refused or the start failed.
 bool relaunch_elevated(const std::vector<std::string>& args);
 
-// Terminates the process with exit code 0; a process that cannot be opened is skipped.
-void kill_process(std::uint32_t pid);
+// Terminates the process with exit code 0. True when it ended the process; false when there is
+// no such process, it cannot be opened, or it has ended already.
+bool kill_process(std::uint32_t pid);
 
 // Ends this process at once. Detached threads may still be running, so static destructors must
 // not run under them: the process is ended by the system, not by exit().

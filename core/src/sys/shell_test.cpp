@@ -10,8 +10,7 @@
 #include "test_support/standin.h"
 
 TEST(KillProcess, SkipsAProcessThatDoesNotExist) {
-  kill_process(0xFFFFFFF0u);  // returns without effect
-  SUCCEED();
+  EXPECT_FALSE(kill_process(0xFFFFFFF0u));
 }
 
 TEST(KillProcess, EndsARunningProcessWithCodeZero) {
@@ -23,11 +22,13 @@ TEST(KillProcess, EndsARunningProcessWithCodeZero) {
   PROCESS_INFORMATION pi{};
   ASSERT_TRUE(CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
                              nullptr, nullptr, &si, &pi));
-  kill_process(pi.dwProcessId);
+  EXPECT_TRUE(kill_process(pi.dwProcessId));
   ASSERT_EQ(WaitForSingleObject(pi.hProcess, 10000), WAIT_OBJECT_0);
   DWORD code = 1;
   GetExitCodeProcess(pi.hProcess, &code);
   EXPECT_EQ(code, 0u);
+  // Still known to the system through the handle held here, but there is nothing left to end.
+  EXPECT_FALSE(kill_process(pi.dwProcessId));
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
 }

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "appwin/app_window.h"
+#include "sys/detached.h"
 #include "sys/wide.h"
 #include "tray_internal.h"
 #include "tray_menu.h"
@@ -81,10 +82,9 @@ void toggle_autostart_thread(std::string name, SharedCallback<bool()> enabled,
   tray_notify(name, set(!enabled()));
 }
 
-// Every command runs on a thread of its own, so a slow one never freezes the icon.
-void run_detached(const SharedCallback<void()>& callback) {
-  std::thread([callback] { callback(); }).detach();
-}
+// Every command runs on a thread of its own, so a slow one never freezes the icon; without a
+// thread to be had the command is left undone and the icon goes on.
+void run_detached(const SharedCallback<void()>& callback) { start_detached(callback); }
 
 UINT track_menu(HWND window, const TrayConfig& config) {
   const auto entries = tray_menu_entries(config.name, config.tooltip, APP_WINDOW_SHOWN.load(),
@@ -121,7 +121,8 @@ void show_menu(HWND window) {
       run_detached(config.on_hide);
       break;
     case TRAY_CMD_AUTOSTART:
-      std::thread(toggle_autostart_thread, config.name, config.autostart_enabled, config.set_autostart).detach();
+      start_detached(toggle_autostart_thread, config.name, config.autostart_enabled,
+                     config.set_autostart);
       break;
     case TRAY_CMD_QUIT:
       run_detached(config.on_quit);
@@ -212,8 +213,9 @@ void tray_start(TrayConfig config) {
     delete mine;
     return;
   }
-  std::thread(tray_thread).detach();
-  std::thread(watch_app_window, mine->name, mine->is_window_visible).detach();
+  // Without threads the program runs on with no icon, or with no watcher.
+  start_detached(tray_thread);
+  start_detached(watch_app_window, mine->name, mine->is_window_visible);
 }
 
 void tray_notify(const std::string& title, const std::string& text) {

@@ -5,18 +5,17 @@
 #include <utility>  // before asio: its awaitable header needs it under GCC 12
 
 #include <boost/asio.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
+#include <boost/beast/core/string.hpp>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <future>
 #include <memory>
-#include <mutex>
 #include <thread>
 
+#include "test_support/http_standin.h"
+
 namespace asio = boost::asio;
-namespace http = boost::beast::http;
 using tcp = asio::ip::tcp;
 
 namespace {
@@ -31,108 +30,61 @@ std::string patterned(std::size_t size) {
 constexpr std::size_t BIG_BODY = 300000;
 constexpr std::size_t HUGE_BODY = HTTP_BODY_CAP + 3 * HTTP_PIECE_BYTES + 123;
 
-// A local HTTP server on a free port of 127.0.0.1. Paths: "/big" (200 with a 300,000-byte
-// body), "/huge" (200 with a body past the in-memory cap), "/missing" (404 with a body),
-// "/silent" (accepts the request and never answers); anything else 200 "hola". It records what
-// each request carried, and the first bytes of one it could not read as HTTP.
+// What the tests' server answers, by path: "/big" (200 with a 300,000-byte body), "/huge"
+// (200 with a body past the in-memory cap), "/missing" (404 with a body), "/silent" (reads the
+// request and never answers); anything else 200 "hola".
+HttpStandin::Reply test_answer(const std::string& path) {
+  const auto reply = [](std::string_view status, const std::string& body) {
+    return HttpStandin::Reply{"HTTP/1.1 " + std::string(status) + "\r\nContent-Length: " +
+                              std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body};
+  };
+  if (path == "/big") return reply("200 OK", patterned(BIG_BODY));
+  if (path == "/huge") return reply("200 OK", patterned(HUGE_BODY));
+  if (path == "/missing") return reply("404 Not Found", "no está aquí");
+  if (path == "/silent") return {"", true};
+  return reply("200 OK", "hola");
+}
+
+// The stand-in server with those answers, and what each request carried.
 class TestServer {
  public:
   struct Seen {
     std::string target;
     std::vector<std::pair<std::string, std::string>> headers;
-    std::string raw;  // the bytes of a request that was not HTTP
   };
 
-  TestServer() : acceptor_(io_, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)) {
-    accept();
-    thread_ = std::thread([this] { io_.run(); });
-  }
-  ~TestServer() {
-    io_.stop();
-    thread_.join();
-  }
-
   std::string url(const std::string& path, const char* scheme = "http") const {
-    return std::string(scheme) + "://127.0.0.1:" + std::to_string(acceptor_.local_endpoint().port()) + path;
+    return std::string(scheme) + "://127.0.0.1:" + std::to_string(standin_.port()) + path;
   }
 
   std::vector<Seen> seen() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return seen_;
+    std::vector<Seen> out;
+    for (const std::string& request : standin_.requests()) {
+      Seen seen;
+      std::size_t line_end = request.find("\r\n");
+      const std::string line = request.substr(0, line_end);
+      const auto a = line.find(' '), b = line.find(' ', a + 1);
+      seen.target = line.substr(a + 1, b - a - 1);
+      while (line_end + 2 < request.size()) {
+        const std::size_t start = line_end + 2;
+        line_end = request.find("\r\n", start);
+        const std::string header = request.substr(start, line_end - start);
+        const auto colon = header.find(':');
+        if (colon == std::string::npos) break;
+        const auto value = header.find_first_not_of(' ', colon + 1);
+        seen.headers.emplace_back(header.substr(0, colon),
+                                  value == std::string::npos ? "" : header.substr(value));
+      }
+      out.push_back(std::move(seen));
+    }
+    return out;
   }
+
+  // The first bytes of each connection that was not HTTP.
+  std::vector<std::string> not_http() const { return standin_.not_http(); }
 
  private:
-  struct Session : std::enable_shared_from_this<Session> {
-    Session(tcp::socket s, TestServer& server) : socket(std::move(s)), owner(server) {}
-    tcp::socket socket;
-    TestServer& owner;
-    boost::beast::flat_buffer buffer;
-    http::request<http::string_body> request;
-    http::response<http::string_body> response;
-
-    void start() {
-      http::async_read(socket, buffer, request, [self = shared_from_this()](boost::beast::error_code ec, std::size_t) {
-        self->on_read(ec);
-      });
-    }
-
-    void on_read(boost::beast::error_code ec) {
-      Seen seen;
-      if (ec) {
-        const auto data = buffer.data();
-        seen.raw.assign(static_cast<const char*>(data.data()), data.size());
-        owner.record(std::move(seen));
-        return;
-      }
-      seen.target = std::string(request.target());
-      for (const auto& field : request) {
-        seen.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
-      }
-      owner.record(std::move(seen));
-      if (request.target() == "/silent") {
-        owner.keep(shared_from_this());  // holds the connection open without a word
-        return;
-      }
-      response.version(11);
-      response.keep_alive(false);
-      response.result(http::status::ok);
-      if (request.target() == "/big") {
-        response.body() = patterned(BIG_BODY);
-      } else if (request.target() == "/huge") {
-        response.body() = patterned(HUGE_BODY);
-      } else if (request.target() == "/missing") {
-        response.result(http::status::not_found);
-        response.body() = "no está aquí";
-      } else {
-        response.body() = "hola";
-      }
-      response.prepare_payload();
-      http::async_write(socket, response, [self = shared_from_this()](boost::beast::error_code, std::size_t) {
-        boost::beast::error_code ignored;
-        self->socket.shutdown(tcp::socket::shutdown_both, ignored);
-      });
-    }
-  };
-
-  void accept() {
-    acceptor_.async_accept([this](boost::beast::error_code ec, tcp::socket socket) {
-      if (ec) return;
-      std::make_shared<Session>(std::move(socket), *this)->start();
-      accept();
-    });
-  }
-  void record(Seen seen) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    seen_.push_back(std::move(seen));
-  }
-  void keep(std::shared_ptr<Session> session) { kept_.push_back(std::move(session)); }  // io thread only
-
-  asio::io_context io_;
-  tcp::acceptor acceptor_;
-  std::thread thread_;
-  mutable std::mutex mutex_;
-  std::vector<Seen> seen_;
-  std::vector<std::shared_ptr<Session>> kept_;
+  HttpStandin standin_{test_answer};
 };
 
 // A port of 127.0.0.1 on which nothing listens.
@@ -245,10 +197,10 @@ TEST(HttpGet, AnHttpsAddressSpeaksTlsToItsPort) {
   const auto r = http_get(server.url("/", "https"), {}, 5000);
   EXPECT_FALSE(r);
   EXPECT_EQ(r.error.rfind("error de red ", 0), 0u) << r.error;
-  const auto seen = server.seen();
-  ASSERT_FALSE(seen.empty());
-  ASSERT_FALSE(seen[0].raw.empty());
-  EXPECT_EQ(seen[0].raw[0], '\x16');  // a TLS handshake record
+  const auto not_http = server.not_http();
+  ASSERT_FALSE(not_http.empty());
+  ASSERT_FALSE(not_http[0].empty());
+  EXPECT_EQ(not_http[0][0], '\x16');  // a TLS handshake record
 }
 
 TEST(HttpGet, NetworkFailuresGiveTheirSpanishTexts) {

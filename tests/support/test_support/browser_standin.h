@@ -20,17 +20,7 @@
 #include "sys/wide.h"
 #include "test_support/env_var.h"
 #include "test_support/standin.h"
-
-// Polls until the condition holds; false after the time-out.
-inline bool wait_until(const std::function<bool()>& condition,
-                       std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
+#include "test_support/wait.h"
 
 class BrowserStandin {
  public:
