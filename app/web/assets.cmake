@@ -9,4 +9,7 @@ vts_embed_files(vts_assets embedded_files
   IMG_EMBLEM ${PROJECT_SOURCE_DIR}/app/web/img/emblema.png
   IMG_EMBLEM_512 ${PROJECT_SOURCE_DIR}/app/web/img/emblema-512.png
   FONT_SEMI ${PROJECT_SOURCE_DIR}/app/web/font/semi.woff2
-  FONT_BOLD ${PROJECT_SOURCE_DIR}/app/web/font/bold.woff2)
+  FONT_BOLD ${PROJECT_SOURCE_DIR}/app/web/font/bold.woff2
+  MANUAL_ES ${PROJECT_SOURCE_DIR}/app/manual/manual_es.md
+  MANUAL_EN ${PROJECT_SOURCE_DIR}/app/manual/manual_en.md
+  MANUAL_PRINT_TEMPLATE ${PROJECT_SOURCE_DIR}/app/manual/imprimir.html)
