@@ -97,6 +97,26 @@ test('GET routes answer their documents in their key order', async () => {
   assert.equal((await api.get('/api/sesion')).status, 404);
 });
 
+test('the manual and its print page in the language asked for, Spanish for any other', async () => {
+  for (const [query, lang, title] of [['?lang=en', 'en', 'User manual'], ['', 'es', 'Manual de usuario'],
+    ['?lang=en-US', 'es', 'Manual de usuario']]) {
+    const manual = await api.get(`/api/manual${query}`);
+    assert.equal(manual.type, JSON_TYPE);
+    assert.deepEqual(Object.keys(manual.json), ['ok', 'lang', 'html', 'toc', 'version', 'txt']);
+    assert.equal(manual.json.lang, lang);
+    assert.equal(manual.json.version, 'v0.4.2');
+    assert.equal(manual.json.toc.length, 16);
+    assert.equal(manual.json.txt.title, title);
+
+    const res = await fetch(`http://127.0.0.1:${program.port}/manual/imprimir${query}`);
+    assert.equal(res.headers.get('content-type'), 'text/html; charset=utf-8');
+    assert.equal(res.headers.get('cache-control'), 'no-store');
+    const page = await res.text();
+    assert.ok(page.startsWith(`<!doctype html>\n<html lang="${lang}">`), page.slice(0, 60));
+    assert.ok(page.includes(manual.json.html), query);
+  }
+});
+
 test('POST /api/ajustes saves what it is given and refuses a server that is not https', async () => {
   let answer;
   assert.deepEqual(await logged(async () => {

@@ -3,7 +3,9 @@
 #include "api/handlers.h"
 #include "base/app_info.h"
 #include "embedded_files.h"
+#include "http/query.h"
 #include "http/server_state.h"
+#include "manual/manual_reply.h"
 #include "sys/text.h"
 
 namespace {
@@ -16,6 +18,16 @@ std::string index_page(const ServerState& state, std::string_view) { return stat
 std::string capture_page(const ServerState& state, std::string_view) {
   return replace_all(std::string(CAPTURE_HTML), "__TOKEN__", state.token);
 }
+
+// The manual and its print page in the language of the query parameter "lang" (the empty text
+// when absent, which gives the Spanish manual).
+std::string manual_language_asked(std::string_view url) { return query_param(url, "lang").value_or(""); }
+
+std::string manual_page(const ServerState&, std::string_view url) {
+  return manual_print_page(manual_language_asked(url));
+}
+
+Json api_manual(const RouteCall& call) { return manual_json(manual_language_asked(call.url)); }
 
 // A running copy of the program is recognised by this answer.
 Json api_version(const RouteCall&) {
@@ -33,6 +45,7 @@ RouteTable shared_routes() {
       {"/app.js",         SCRIPT,       Caching::NoStore,  APP_JS},
       {"/i18n.js",        SCRIPT,       Caching::NoStore,  I18N_JS},
       {"/captura",        HTML,         Caching::NoStore,  {},      capture_page, true},
+      {"/manual/imprimir", HTML,        Caching::NoStore,  {},      manual_page},
       {"/favicon.ico",          "image/x-icon", Caching::OneDay,  APP_ICON},
       {"/img/emblema.png",      "image/png",    Caching::OneDay,  IMG_EMBLEM},
       {"/img/emblema-512.png",  "image/png",    Caching::OneDay,  IMG_EMBLEM_512},
@@ -46,6 +59,7 @@ RouteTable shared_routes() {
       // path                             handler
       {"/api/ajustes",                    api_ajustes},
       {"/api/version",                    api_version},
+      {"/api/manual",                     api_manual},
   };
   table.post = {
       // path                             handler                    guard    after the answer

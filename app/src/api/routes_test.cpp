@@ -9,6 +9,7 @@
 #include "embedded_files.h"
 #include "http/responses.h"
 #include "http/router.h"
+#include "manual/manual_reply.h"
 
 namespace {
 
@@ -133,6 +134,13 @@ TEST(Router, AnswersEachCaseOfTheGateMethodsAndToken) {
       {"GET", "/index.html/", {}, 404, "application/json", not_found},
       {"GET", "/api/version", {}, 200, json, R"({"version":"0.4.3","app":"vantrisupport"})"},
       {"GET", "/api/nada", {}, 404, "application/json", not_found},
+      {"GET", "/api/manual?lang=en", {}, 200, json, dump_json(manual_json("en"))},
+      {"GET", "/api/manual?x=1&lang=e%6E", {}, 200, json, dump_json(manual_json("en"))},
+      {"GET", "/api/manual", {}, 200, json, dump_json(manual_json("es"))},
+      {"GET", "/api/manual?lang=EN", {}, 200, json, dump_json(manual_json("es"))},
+      {"GET", "/manual/imprimir?lang=en", {}, 200, html, manual_print_page("en")},
+      {"GET", "/manual/imprimir", {}, 200, html, manual_print_page("es")},
+      {"GET", "/manual/imprimir/", {}, 404, "application/json", not_found},
       {"GET", "/", {{"Host", "192.168.1.5:8800"}}, 403, "text/plain", "solo local"},
       {"GET", "/", {{"Host", "[::1]"}}, 403, "text/plain", "solo local"},
       {"PUT", "/", {{"Sec-Fetch-Site", "cross-site"}}, 403, "text/plain", "solo local"},
