@@ -3,12 +3,12 @@
 // (saved), the reload after a refused POST, recent peers and history (names shown as text),
 // screenshots of every tab in both languages at two widths, and quitting.
 // One program and one browser serve the whole file; quitting comes last.
-import { after, before, test } from 'node:test';
+import { after, afterEach, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { apiGet, apiPost, launchBrowser, screenshotPath, startPageProgram } from '../../tests/rig/browser.mjs';
-import { loadPage, WEB } from './testing/page-sandbox.mjs';
+import { appScript, loadPage, readWeb, WEB } from './testing/page-sandbox.mjs';
 
 const I18N = JSON.parse(JSON.stringify(loadPage().run('I18N')));
 const MY_ID = '482915736';
@@ -52,6 +52,11 @@ before(async () => {
   token = await page.evaluate(() => TOKEN);
 });
 
+// Every test ends without a script error, a failed request or a refused one it did not expect.
+afterEach(() => {
+  assert.deepEqual(problems.splice(0), []);
+});
+
 after(async () => {
   await browser?.close();
   program?.stop();
@@ -87,6 +92,10 @@ test('the page loads with its token, version, fonts and pictures, without script
   });
   assert.equal(icon[0], 'image/x-icon');
   assert.ok(Buffer.from(icon[1]).equals(fs.readFileSync(path.join(WEB, 'img/vantrisupport.ico'))));
+  // The scripts served are the files of app/web as the tests load them.
+  const served = await page.evaluate(async () => Promise.all(['/app.js', '/i18n.js'].map(async (p) => (await fetch(p)).text())));
+  assert.ok(served[0] === appScript(), '/app.js is not the scripts of js/order.txt joined');
+  assert.ok(served[1] === readWeb('i18n.js'), '/i18n.js is not i18n.js');
   // A POST with the page's token is accepted by the program.
   const me = await apiPost(program.url, token, '/api/identidad');
   assert.equal(me.status, 200);

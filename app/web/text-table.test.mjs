@@ -3,7 +3,7 @@
 // for exists.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { loadPage, readWeb } from './testing/page-sandbox.mjs';
+import { appScript, loadPage, readWeb } from './testing/page-sandbox.mjs';
 
 const page = loadPage();
 const I18N = JSON.parse(JSON.stringify(page.run('I18N')));
@@ -92,15 +92,15 @@ test('every key the markup and the scripts ask for exists', () => {
   const html = readWeb('index.html');
   const used = new Set();
   for (const m of html.matchAll(/data-i[pt]?="([^"]+)"/g)) used.add(m[1]);
-  for (const file of ['app.js', 'i18n.js']) {
-    for (const m of readWeb(file).matchAll(/\bt(?:Html)?\('([^']+)'/g)) used.add(m[1]);
+  for (const script of [appScript(), readWeb('i18n.js')]) {
+    for (const m of script.matchAll(/\bt(?:Html)?\('([^']+)'/g)) used.add(m[1]);
   }
   assert.ok(used.size > 100, `found ${used.size} keys`);
   for (const key of used) assert.ok(key in I18N.es, `the page asks for the missing key ${key}`);
 });
 
 test('LANG is declared once, by the text table, and both scripts load into one page', () => {
-  const declarations = ['i18n.js', 'app.js'].map((f) => (readWeb(f).match(/\b(?:let|const|var)\s+LANG\b/g) || []).length);
+  const declarations = [readWeb('i18n.js'), appScript()].map((s) => (s.match(/\b(?:let|const|var)\s+LANG\b/g) || []).length);
   assert.deepEqual(declarations, [1, 0]);
   assert.equal(page.run('LANG'), 'es');
 });

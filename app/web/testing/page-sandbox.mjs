@@ -10,6 +10,17 @@ import { fileURLToPath } from 'node:url';
 export const WEB = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 export const readWeb = (name) => fs.readFileSync(path.join(WEB, name), 'utf8');
 
+// The files of the page's logic, in the order of js/order.txt ('#' starts a comment line).
+export function appFiles() {
+  return readWeb('js/order.txt').split('\n').map((line) => line.trim()).filter((line) => line && !line.startsWith('#'));
+}
+
+// The script served as /app.js: the files joined in order, one empty line between two, as the
+// build joins them.
+export function appScript() {
+  return appFiles().map((name) => readWeb('js/' + name)).join('\n');
+}
+
 const VOID = new Set(['meta', 'link', 'input', 'img', 'br', 'hr', 'source']);
 const RAW = new Set(['script', 'style']);
 
@@ -301,7 +312,7 @@ export function loadPage({ fetch = async () => ({ status: 200, body: {} }), stor
   vm.createContext(ctx);
   vm.runInContext("let TOKEN = '0123456789abcdef0123456789abcdef'; const VER = '0.4.3';", ctx, { filename: 'inline' });
   vm.runInContext(readWeb('i18n.js'), ctx, { filename: 'i18n.js' });
-  vm.runInContext(readWeb('app.js'), ctx, { filename: 'app.js' });
+  vm.runInContext(appScript(), ctx, { filename: 'app.js' });
   return {
     ctx,
     document,

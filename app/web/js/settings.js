@@ -1,0 +1,3 @@
+// The settings: the three sections the program keeps, every value a text.
+
+let AJ = { general: {}, recibir: {}, llamada: {} };

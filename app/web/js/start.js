@@ -1,0 +1,72 @@
+// The page as a whole: the language switch and the redraw it needs, quitting, the start-up
+// order and what the page does when its window closes.
+
+function toggleLang() {
+  LANG = LANG === 'es' ? 'en' : 'es';
+  AJ.general = AJ.general || {};
+  AJ.general.idioma = LANG;
+  post('/api/ajustes', { general: { idioma: LANG } }).catch(() => {});
+  applyI18n();
+  renderAll();
+}
+
+function renderAll() {
+  renderTopTitle();
+  renderMe();
+  renderRecents();
+  renderHistory();
+  renderHostStatus();
+}
+
+async function quitApp() {
+  if (!confirm(t('quitAsk'))) return;
+  try {
+    await post('/api/salir', {});
+  } catch {}
+  document.body.replaceChildren(el('div', { class: 'closed' },
+    el('div', { class: 'mbox' }, el('img', { src: '/img/emblema.png', alt: '' }), el('p', { text: t('closedTxt') }))));
+}
+
+async function startPage() {
+  try {
+    const doc = await get('/api/ajustes');
+    if (isAnswer(doc)) AJ = { general: {}, recibir: {}, llamada: {}, ...doc };
+  } catch {}
+  // A page closed in the middle of a session must leave nothing registered in the program.
+  post('/api/sesion', { activa: false }).catch(() => {});
+  LANG = AJ.general && AJ.general.idioma === 'en' ? 'en' : 'es';
+  applyI18n();
+  renderTopTitle();
+  setHH();
+  window.addEventListener('resize', setHH);
+  document.addEventListener('keydown', (ev) => {
+    if (ev.key === 'Escape' && $('#modal').classList.contains('on')) closeModal();
+  });
+  $('#modal').addEventListener('click', (ev) => {
+    if (ev.target === ev.currentTarget) closeModal();
+  });
+  window.addEventListener('beforeunload', onLeave);
+  try {
+    await loadIdentity();
+  } catch {
+    return; // without an identity there is nothing to register
+  }
+  await loadState();
+  renderHostStatus();
+  setInterval(() => {
+    if (!anySes()) loadState();
+  }, STATE_EVERY_MS);
+}
+
+// The window is closing: the program forgets every session of this page. keepalive lets the
+// request outlive the page.
+function onLeave() {
+  try {
+    fetch('/api/sesion', {
+      method: 'POST',
+      keepalive: true,
+      headers: { 'Content-Type': 'application/json', 'X-Token': TOKEN },
+      body: JSON.stringify({ activa: false }),
+    }).catch(() => {});
+  } catch {}
+}

@@ -1,0 +1,23 @@
+# cmake -DLIST=<list file> -DOUT=<file> -P join_files.cmake
+# Joins the files that LIST names (one name a line, beside LIST; empty lines and lines that
+# begin with '#' are skipped) into OUT, in order, with one empty line between two.
+get_filename_component(dir ${LIST} DIRECTORY)
+file(STRINGS ${LIST} lines)
+set(text "")
+set(first TRUE)
+foreach(line IN LISTS lines)
+  string(STRIP "${line}" name)
+  if(name STREQUAL "" OR name MATCHES "^#")
+    continue()
+  endif()
+  if(NOT EXISTS ${dir}/${name})
+    message(FATAL_ERROR "${LIST} names ${name}, which does not exist")
+  endif()
+  file(READ ${dir}/${name} part)
+  if(NOT first)
+    string(APPEND text "\n")
+  endif()
+  string(APPEND text "${part}")
+  set(first FALSE)
+endforeach()
+file(WRITE ${OUT} "${text}")
