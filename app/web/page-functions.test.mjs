@@ -97,9 +97,9 @@ test('tabs: one section shown, the title follows, and back goes through at most 
   const order = ['llamada', 'ajustes', 'ayuda', 'conectar'];
   for (let i = 0; i < 21; i++) page.ctx.showTab(order[i % 4]);
   assert.equal(page.run('CUR_TAB'), 'llamada');
-  const shown = page.document.querySelectorAll('section[id^="tab-"]').filter((s) => !s.classList.contains('hide'));
+  const shown = [...page.document.querySelectorAll('section[id^="tab-"]')].filter((s) => !s.classList.contains('hide'));
   assert.deepEqual(shown.map((s) => s.id), ['tab-llamada']);
-  assert.deepEqual(page.document.querySelectorAll('.tab.on').map((b) => b.dataset.tab), ['llamada']);
+  assert.deepEqual([...page.document.querySelectorAll('.tab.on')].map((b) => b.dataset.tab), ['llamada']);
   assert.equal(page.$('#topTitle').textContent, 'Llamada');
   let backs = 0;
   while (!page.$('#navBack').disabled) {
@@ -160,7 +160,7 @@ test('loading the scripts runs nothing; start-up asks in order and takes the sav
   assert.equal(page.$('#myKey').textContent, '••••••••');
   assert.equal(page.$('#adminNote').classList.contains('hide'), false, 'the note shows without admin rights');
   assert.equal(page.$('#avail').checked, false);
-  assert.deepEqual(page.document.querySelectorAll('.pill').map((p) => [p.className, p.textContent]), [
+  assert.deepEqual([...page.document.querySelectorAll('.pill')].map((p) => [p.className, p.textContent]), [
     ['pill', 'No server'], ['pill warn', 'No admin'], ['pill ok', 'Portable'],
   ]);
   assert.equal([...page.timers.pending.values()].filter((x) => x.every && x.ms === 30000).length, 1, 'the state is reloaded every 30 s');
@@ -222,7 +222,7 @@ test('recent peers and history are drawn from the state as text', async () => {
   row.click();
   assert.equal(page.$('#tId').value, '771 204 963');
   assert.equal(page.document.activeElement, page.$('#btnConnect'));
-  const rows = page.$('#history').querySelectorAll('tr').map((tr) => tr.children.map((td) => td.textContent));
+  const rows = [...page.$('#history').querySelectorAll('tr')].map((tr) => [...tr.children].map((td) => td.textContent));
   assert.deepEqual(rows, [
     ['Fecha', '', 'Con', 'Duración', ''],
     ['2025-02-11 10:12:40', 'Di soporte a', '<i>Ofi</i>305 118 442', '22:02', '↻ Reconectar'],
@@ -255,10 +255,10 @@ test('pills follow the registration state, the admin and portable flags and the 
   ];
   for (const c of cases) {
     page.run(`HOST.state = ${JSON.stringify(c.host)}; SRV = ${JSON.stringify(c.srv)}; S = ${JSON.stringify(c.s)}; renderPills()`);
-    const pills = page.document.querySelectorAll('.pill').map((p) => [p.className.replace('pill', '').trim(), p.textContent]);
+    const pills = [...page.document.querySelectorAll('.pill')].map((p) => [p.className.replace('pill', '').trim(), p.textContent]);
     assert.deepEqual(pills, c.pills, JSON.stringify(c));
   }
-  const titles = page.document.querySelectorAll('.pill').map((p) => p.title);
+  const titles = [...page.document.querySelectorAll('.pill')].map((p) => p.title);
   assert.deepEqual(titles.slice(2), [page.run("t('noRelayTip')")]);
 });
 

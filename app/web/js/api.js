@@ -19,6 +19,15 @@ async function post(path, body) {
   return r.json();
 }
 
+// A POST whose failure (no answer, or not JSON) reads as no answer: null.
+async function postOrNull(path, body) {
+  try {
+    return await post(path, body);
+  } catch {
+    return null;
+  }
+}
+
 // A refused POST means the program was restarted (an update, say) and this page holds the old
 // token: reloading fetches the page with the new one. Once a minute at most, so a lasting
 // refusal cannot loop, and never during a session, which a reload would cut.

@@ -42,12 +42,7 @@ function editKey() {
 async function saveKey() {
   const field = $('#keyNew');
   if (!field) return;
-  let r;
-  try {
-    r = await post('/api/clave/poner', { clave: field.value });
-  } catch {
-    r = null;
-  }
+  const r = await postOrNull('/api/clave/poner', { clave: field.value });
   if (!r || r.ok !== true) {
     toast((r && r.msg) || '…', 6000);
     return;
@@ -61,12 +56,7 @@ async function saveKey() {
 
 async function newKey() {
   if (!confirm(t('newKeyAsk'))) return;
-  let r;
-  try {
-    r = await post('/api/clave/nueva', {});
-  } catch {
-    return;
-  }
+  const r = await postOrNull('/api/clave/nueva', {});
   if (!r || typeof r.clave !== 'string') return;
   ID.clave = r.clave;
   ME_SHOW = true;

@@ -23,3 +23,27 @@ function renderHostStatus() {
   $('#avail').checked = yes(AJ.recibir && AJ.recibir.disponible);
   renderPills();
 }
+
+// The application word that this program's signalling server gives in its health answer.
+const APP_ID = 'vantrisupport';
+
+// The availability switch: saved, then the registration follows it.
+async function setAvail(on) {
+  AJ.recibir.disponible = on ? 'si' : 'no';
+  try {
+    await post('/api/ajustes', { recibir: { disponible: AJ.recibir.disponible } });
+  } catch {}
+  if (on) hostConnect();
+  else hostDisconnect();
+}
+
+// Not in this version yet: the registration with the signalling server.
+function hostConnect() {
+  renderHostStatus();
+}
+
+function hostDisconnect() {
+  renderHostStatus();
+}
+
+function checkServer() {}

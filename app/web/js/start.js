@@ -8,6 +8,7 @@ function toggleLang() {
   post('/api/ajustes', { general: { idioma: LANG } }).catch(() => {});
   applyI18n();
   renderAll();
+  if (MANLANG) loadManual(LANG);
 }
 
 function renderAll() {
@@ -30,7 +31,7 @@ async function quitApp() {
 async function startPage() {
   try {
     const doc = await get('/api/ajustes');
-    if (isAnswer(doc)) AJ = { general: {}, recibir: {}, llamada: {}, ...doc };
+    if (isAnswer(doc)) AJ = settingsDoc(doc);
   } catch {}
   // A page closed in the middle of a session must leave nothing registered in the program.
   post('/api/sesion', { activa: false }).catch(() => {});

@@ -15,6 +15,8 @@ function showTab(name, push = true) {
   for (const tab of document.querySelectorAll('.tab[data-tab]')) tab.classList.toggle('on', tab.dataset.tab === name);
   for (const section of document.querySelectorAll('section[id^="tab-"]')) section.classList.toggle('hide', section.id !== 'tab-' + name);
   renderTopTitle();
+  if (name === 'ayuda') loadManual();
+  else if (name === 'ajustes') loadSettings();
   window.scrollTo(0, 0);
 }
 
@@ -27,7 +29,10 @@ function navBack() {
   if (NAV_HIST.length) showTab(NAV_HIST.pop(), false);
 }
 
+// Reloads the state, then what the tab shown draws.
 async function navRefresh() {
   await loadState();
+  if (CUR_TAB === 'ajustes') await loadSettings();
+  else if (CUR_TAB === 'ayuda') loadManual(LANG);
   toast(byLang('Vista actualizada', 'View refreshed'));
 }

@@ -43,6 +43,24 @@ class Text {
   }
 }
 
+// What querySelectorAll and children give in a browser: indexed and iterable, with forEach,
+// but without the array methods (map, filter...), so page code that relies on them fails here.
+class NodeList {
+  constructor(items) {
+    items.forEach((item, i) => (this[i] = item));
+    Object.defineProperty(this, 'length', { value: items.length });
+  }
+  item(i) {
+    return this[i] ?? null;
+  }
+  forEach(fn) {
+    Array.prototype.forEach.call(this, fn);
+  }
+  *[Symbol.iterator]() {
+    for (let i = 0; i < this.length; i++) yield this[i];
+  }
+}
+
 class Element {
   constructor(doc, tag, attrs = []) {
     this.nodeType = 1;
@@ -53,9 +71,18 @@ class Element {
     this.parentNode = null;
     this.listeners = {};
     this.style = { props: {}, setProperty(name, value) { this.props[name] = value; } };
-    this.value = this.attrs.get('value') ?? '';
+    this.ownValue = this.attrs.get('value') ?? '';
     this.checked = this.attrs.has('checked');
     this.disabled = this.attrs.has('disabled');
+  }
+  // An option's value is its attribute, else its text; other elements keep what was set.
+  get value() {
+    if (this.tagName === 'OPTION') return this.getAttribute('value') ?? this.textContent;
+    return this.ownValue;
+  }
+  set value(v) {
+    if (this.tagName === 'OPTION') this.setAttribute('value', v);
+    else this.ownValue = String(v);
   }
   getAttribute(name) {
     return this.attrs.has(name) ? this.attrs.get(name) : null;
@@ -92,6 +119,9 @@ class Element {
     });
   }
   get children() {
+    return new NodeList(this.elementChildren());
+  }
+  elementChildren() {
     return this.childNodes.filter((n) => n.nodeType === 1);
   }
   get textContent() {
@@ -131,14 +161,14 @@ class Element {
     this.parentNode = null;
   }
   *descendants() {
-    for (const child of this.children) {
+    for (const child of this.elementChildren()) {
       yield child;
       yield* child.descendants();
     }
   }
   querySelectorAll(selector) {
     const alternatives = selector.split(',').map((s) => parseSelector(s.trim()));
-    return [...this.descendants()].filter((e) => alternatives.some((parts) => parts.every((p) => p(e))));
+    return new NodeList([...this.descendants()].filter((e) => alternatives.some((parts) => parts.every((p) => p(e)))));
   }
   querySelector(selector) {
     return this.querySelectorAll(selector)[0] || null;

@@ -1,0 +1,23 @@
+// The group call: up to 8 people joined by a six-character code.
+//
+// Not in this version yet: until it lands, its buttons say so.
+
+function callCreate() {
+  notYet();
+}
+
+function callJoin() {
+  notYet();
+}
+
+function callMute() {
+  notYet();
+}
+
+function callDeaf() {
+  notYet();
+}
+
+function callLeave() {
+  notYet();
+}
