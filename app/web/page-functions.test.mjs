@@ -153,7 +153,10 @@ test('loading the scripts runs nothing; start-up asks in order and takes the sav
   assert.equal(page.requests.length, 0);
   assert.equal(page.timers.pending.size, 0);
   await page.run('startPage()');
-  assert.deepEqual(page.requests.map((r) => `${r.method} ${r.path}`), ['GET /api/ajustes', 'POST /api/sesion', 'POST /api/identidad', 'GET /api/estado']);
+  assert.deepEqual(page.requests.map((r) => `${r.method} ${r.path}`), [
+    'GET /api/ajustes', 'POST /api/sesion', 'POST /api/identidad', 'GET /api/estado', 'GET https://s/ice', 'GET https://s/health',
+  ]);
+  assert.equal(page.world.sockets.length, 0, 'not available: no registration');
   assert.deepEqual(page.requests[1].body, { activa: false });
   assert.equal(page.run('LANG'), 'en');
   assert.equal(page.$('#myId').textContent, '482 915 736');

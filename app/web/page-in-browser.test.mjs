@@ -21,6 +21,8 @@ const HISTORY = [
   { fecha: '2025-02-10 19:30:02', rol: 'recibi', con: 'Soporte Norte', id: '660112908', segundos: 3725.0, control: true },
   { fecha: '2025-02-11 10:12:40', rol: 'di', con: 'Oficina Contabilidad', id: '305118442', segundos: 1322.0, control: false },
 ];
+// Where startPageProgram points the program's signalling server: nothing listens there.
+const SIGNAL_SERVER = 'http://127.0.0.1:9';
 const TABS = [['conectar', 'tabConnect'], ['llamada', 'tabCall'], ['ajustes', 'tabSettings'], ['ayuda', 'tabHelp']];
 
 let program;
@@ -42,7 +44,10 @@ before(async () => {
   page.on('pageerror', (e) => problems.push(`script error: ${e.message}`));
   page.on('requestfailed', (r) => {
     // The report sent while the page unloads may be cut from the page's side; it is sent anyway.
-    if (!(r.url().endsWith('/api/sesion') && r.failure()?.errorText === 'net::ERR_ABORTED')) problems.push(`request failed: ${r.url()}`);
+    if (r.url().endsWith('/api/sesion') && r.failure()?.errorText === 'net::ERR_ABORTED') return;
+    // The signalling server of this test is a closed port: its health and ICE list fail.
+    if (r.url().startsWith(SIGNAL_SERVER + '/')) return;
+    problems.push(`request failed: ${r.url()}`);
   });
   page.on('response', (r) => {
     const expected = r.request().headers()['x-token']?.startsWith('stale');

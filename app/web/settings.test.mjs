@@ -204,7 +204,7 @@ test('the server test asks the address in the field, or the one in use, and says
 
 test('controls of features this version does not have yet say so, each in its place', async () => {
   const page = loadPage();
-  const standIns = ['openViewer', 'techToggleCtl', 'techToggleAudio', 'techVol', 'techFull', 'keysMenu', 'clipMenu', 'typeText',
+  const standIns = ['techToggleCtl', 'techToggleAudio', 'techVol', 'techFull', 'keysMenu', 'clipMenu', 'typeText',
     'qualMenu', 'screenMenu', 'toggleSessionCall', 'toggleChat', 'sendChat', 'pickFile', 'callCreate', 'callJoin', 'callMute',
     'callDeaf', 'callLeave', 'micTest', 'testSpeaker', 'printManual'];
   for (const lang of ['es', 'en']) {

@@ -9,3 +9,8 @@ function toggleChat() {
 function sendChat() {
   notYet();
 }
+
+// The chat line that says who connected.
+function chatSys() {}
+
+function renderChat() {}

@@ -1,6 +1,8 @@
 // The page as a whole: the language switch and the redraw it needs, quitting, the start-up
 // order and what the page does when its window closes.
 
+let PAGE_TIMERS = [];                          // the page's own repeating timers
+
 function toggleLang() {
   LANG = LANG === 'es' ? 'en' : 'es';
   AJ.general = AJ.general || {};
@@ -17,10 +19,18 @@ function renderAll() {
   renderRecents();
   renderHistory();
   renderHostStatus();
+  sessionsChanged();
 }
 
 async function quitApp() {
   if (!confirm(t('quitAsk'))) return;
+  for (const s of [...TS.values(), HSES]) {
+    try {
+      if (s) await endSession(s, 'local');
+    } catch {}
+  }
+  hostDisconnect();
+  PAGE_TIMERS.forEach(clearInterval);
   try {
     await post('/api/salir', {});
   } catch {}
@@ -54,14 +64,23 @@ async function startPage() {
   }
   await loadState();
   renderHostStatus();
-  setInterval(() => {
+  hostConnect();
+  iceServers();
+  checkServer();
+  PAGE_TIMERS.push(setInterval(() => {
     if (!anySes()) loadState();
-  }, STATE_EVERY_MS);
+  }, STATE_EVERY_MS));
+  PAGE_TIMERS.push(setInterval(renderClocks, 1000));
 }
 
-// The window is closing: the program forgets every session of this page. keepalive lets the
-// request outlive the page.
+// The window is closing: every peer is told, and the program forgets every session of this
+// page. keepalive lets the request outlive the page.
 function onLeave() {
+  for (const s of [...TS.values(), HSES]) {
+    try {
+      if (s) ctl(s, { t: 'bye' });
+    } catch {}
+  }
   try {
     fetch('/api/sesion', {
       method: 'POST',

@@ -1,6 +1,7 @@
-// Voice: the voice line of a session and phone-style calls to an ID.
+// Voice: the voice line of a session and phone-style calls to an ID, with the calls panel.
 //
-// Not in this version yet: until it lands, its buttons say so.
+// Not in this version yet: its buttons say so, and a phone call that reaches this PC is
+// answered as not available, so that the caller is told at once.
 
 function phoneCall() {
   notYet();
@@ -13,3 +14,23 @@ function phoneCallFromForm() {
 function toggleSessionCall() {
   notYet();
 }
+
+// Messages of the registration socket about incoming phone calls.
+function onRing(m) {
+  hsend({ t: 'ringans', cid: m.cid, ok: false, reason: 'unavailable' });
+}
+
+function onRingCancel() {}
+
+function onPhoneSignal() {}
+
+function onPhoneHangup() {}
+
+// The ring dialog of an incoming call, closed with the registration socket.
+function closeRing() {}
+
+// Ends a voice line; `notify` tells the other side.
+function lineEnd() {}
+
+// The calls panel.
+function renderDock() {}

@@ -1,11 +1,13 @@
 // Loads the page's scripts into a Node vm context with a small stand-in for the browser: a
 // document parsed from index.html (elements, text, attributes, classes, data attributes,
-// simple selectors, listeners), fake storage, timers that run only when told, and a fetch
-// that the test answers. Enough for the page's own functions, not a browser.
+// simple selectors, listeners), fake storage, a clock and timers that move only when told, a
+// fetch that the test answers, and the sockets, peer connections and media of
+// browser-fakes.mjs. Enough for the page's own functions, not a browser.
 import fs from 'node:fs';
 import path from 'node:path';
 import vm from 'node:vm';
 import { fileURLToPath } from 'node:url';
+import { browserFakes } from './browser-fakes.mjs';
 
 export const WEB = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 export const readWeb = (name) => fs.readFileSync(path.join(WEB, name), 'utf8');
@@ -151,6 +153,14 @@ class Element {
     this.append(node);
     return node;
   }
+  insertBefore(node, before) {
+    this.append(node);
+    if (before && before.parentNode === this) {
+      this.childNodes.splice(this.childNodes.indexOf(node), 1);
+      this.childNodes.splice(this.childNodes.indexOf(before), 0, node);
+    }
+    return node;
+  }
   replaceChildren(...nodes) {
     for (const n of this.childNodes) n.parentNode = null;
     this.childNodes = [];
@@ -280,15 +290,17 @@ export function parseDocument(html) {
   return doc;
 }
 
-// Timers that run only when the test says so.
+// A clock and timers that move only when the test says so: runAll runs every pending timer
+// once; advance(ms) moves the clock, running each timer when its time comes, in time order.
 function fakeTimers() {
   let next = 1;
   const pending = new Map();
-  return {
+  const timers = {
     pending,
-    setTimeout: (fn, ms) => (pending.set(next, { fn, ms }), next++),
+    now: Date.now(),
+    setTimeout: (fn, ms = 0) => (pending.set(next, { fn, ms, due: timers.now + ms }), next++),
     clearTimeout: (id) => pending.delete(id),
-    setInterval: (fn, ms) => (pending.set(next, { fn, ms, every: true }), next++),
+    setInterval: (fn, ms = 0) => (pending.set(next, { fn, ms, every: true, due: timers.now + ms }), next++),
     clearInterval: (id) => pending.delete(id),
     runAll() {
       for (const [id, { fn, every }] of [...pending]) {
@@ -296,7 +308,22 @@ function fakeTimers() {
         fn();
       }
     },
+    advance(ms) {
+      const end = timers.now + ms;
+      for (;;) {
+        let first = null;
+        for (const [id, timer] of pending) if (timer.due <= end && (!first || timer.due < first[1].due)) first = [id, timer];
+        if (!first) break;
+        const [id, timer] = first;
+        timers.now = timer.due;
+        if (timer.every) timer.due += Math.max(1, timer.ms);
+        else pending.delete(id);
+        timer.fn();
+      }
+      timers.now = end;
+    },
   };
+  return timers;
 }
 
 // The page in a vm context. `fetch(path, init)` answers the page's requests: return
@@ -316,12 +343,20 @@ export function loadPage({ fetch = async () => ({ status: 200, body: {} }), stor
       storage.set(k, String(v));
     },
   };
+  const world = {};
+  const fakes = browserFakes(world);
   const ctx = {
     console,
     document,
     sessionStorage,
     location: { reload: () => reloads.count++ },
-    navigator: { clipboard: { writeText: async () => { throw new Error('no clipboard here'); } } },
+    navigator: { clipboard: { writeText: async () => { throw new Error('no clipboard here'); } }, mediaDevices: fakes.mediaDevices },
+    WebSocket: fakes.WebSocket,
+    RTCPeerConnection: fakes.RTCPeerConnection,
+    RTCRtpReceiver: fakes.RTCRtpReceiver,
+    MediaStream: fakes.MediaStream,
+    Audio: fakes.Audio,
+    queueMicrotask,
     confirm: () => confirmAnswer,
     scrollTo() {},
     addEventListener(type, fn) {
@@ -339,7 +374,9 @@ export function loadPage({ fetch = async () => ({ status: 200, body: {} }), stor
     },
   };
   ctx.window = ctx;
+  ctx.sandboxNow = () => timers.now;
   vm.createContext(ctx);
+  vm.runInContext('Date.now = () => sandboxNow();', ctx);
   vm.runInContext("let TOKEN = '0123456789abcdef0123456789abcdef'; const VER = '0.4.3';", ctx, { filename: 'inline' });
   vm.runInContext(readWeb('i18n.js'), ctx, { filename: 'i18n.js' });
   vm.runInContext(appScript(), ctx, { filename: 'app.js' });
@@ -347,6 +384,7 @@ export function loadPage({ fetch = async () => ({ status: 200, body: {} }), stor
     ctx,
     document,
     timers,
+    world,
     requests,
     reloads,
     storage,
