@@ -11,6 +11,16 @@ import os from 'node:os';
 import path from 'node:path';
 import { ROOT, WIN_BUILD, tempFolder, waitFor } from './wine.mjs';
 
+// Runs a command without its output (a server it starts keeps no pipe of ours open); resolves
+// when it exits with code 0.
+function quietly(program, args, env = process.env) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(program, args, { env, stdio: 'ignore' });
+    child.on('error', reject);
+    child.on('exit', (code, signal) => (code === 0 ? resolve() : reject(new Error(`${program} ${args.join(' ')}: ${code ?? signal}`))));
+  });
+}
+
 // Runs an X client on a display; its standard output.
 export function xclient(display, program, args) {
   return execFileSync(program, args, { env: { ...process.env, DISPLAY: display }, encoding: 'utf8' });
@@ -77,23 +87,26 @@ export async function startDummyDisplay(t) {
 }
 
 // A copy of the rig's Wine prefix with its own wineserver, for programs on `display` (with the
-// Linux variables of `extraEnv`). Returns run(program, args) -> { code, stdout, stderr }, with
-// run.prefix the copy's folder. The server and the copy go when the test ends.
-export function ownWinePrefix(t, display, extraEnv = {}) {
+// Linux variables of `extraEnv`). Resolves to run(program, args) -> { code, stdout, stderr },
+// with run.prefix (the copy's folder, the test's own to change) and run.env (the environment
+// Wine runs with). The server and the copy go when the test ends. Nothing here blocks the event
+// loop, so an interrupt is handled at once.
+export async function ownWinePrefix(t, display, extraEnv = {}) {
   const prefix = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'vts-prefix-')), 'prefix');
-  execFileSync('cp', ['-a', '--reflink=auto', path.join(WIN_BUILD, 'wineprefix'), prefix]);
   const env = {
     ...process.env, DISPLAY: display, WINEPREFIX: prefix, WINEARCH: 'win64',
     WINEDEBUG: '-all', WINEDLLOVERRIDES: 'mscoree,mshtml=', ...extraEnv,
   };
-  // One server for all the test's programs (else each would start and stop its own), and Wine's
-  // services started without the test's pipes, which they would otherwise hold open.
-  execFileSync('wineserver', ['-p'], { env, stdio: 'ignore' });
-  execFileSync('wine', ['cmd', '/c', 'exit'], { env, stdio: 'ignore' });
+  // Registered first: an interrupt during the steps below must not leave the copy behind.
   t.after(() => {
     try { execFileSync('wineserver', ['-k'], { env, stdio: 'ignore' }); } catch {}
     fs.rmSync(path.dirname(prefix), { recursive: true, force: true });
   });
+  await quietly('cp', ['-a', '--reflink=auto', path.join(WIN_BUILD, 'wineprefix'), prefix]);
+  // One server for all the test's programs (else each would start and stop its own), and Wine's
+  // services started without the test's pipes, which they would otherwise hold open.
+  await quietly('wineserver', ['-p'], env);
+  await quietly('wine', ['cmd', '/c', 'exit'], env);
   const run = (program, args = []) => new Promise((resolve) => {
     const child = spawn('wine', [program, ...args], { env, stdio: ['ignore', 'pipe', 'pipe'] });
     let stdout = '';
@@ -102,6 +115,5 @@ export function ownWinePrefix(t, display, extraEnv = {}) {
     child.stderr.on('data', (d) => (stderr += d));
     child.on('close', (code) => resolve({ code, stdout, stderr }));
   });
-  run.prefix = prefix;  // the copy's folder, the test's own to change
-  return run;
+  return Object.assign(run, { prefix, env });
 }

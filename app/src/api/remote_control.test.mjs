@@ -18,7 +18,7 @@ test('remote control: guard, pointer, withdrawal, session end', async (t) => {
   const { display } = await startXvfb(t);
   const dir = tempFolder(t, 'vts-control-');
   const exe = copyProgram(dir);
-  const wine = ownWinePrefix(t, display, { VTS_PORT: '0' });
+  const wine = await ownWinePrefix(t, display, { VTS_PORT: '0' });
   // Runs until the prefix's server is ended with the test. LOCALAPPDATA empty: the data folder
   // is the one beside the copy.
   wine(LAUNCHER, ['--env', 'LOCALAPPDATA=', '--', winPath(exe), '--no-window', '--no-tray']);

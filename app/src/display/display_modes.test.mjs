@@ -10,7 +10,7 @@ const PROBE = path.join(WIN_BUILD, 'app/src/desktop_probe.exe');
 
 test('two monitors: list, pointer mapping, mode change and restore', async (t) => {
   const { display } = await startDummyDisplay(t);
-  const wine = ownWinePrefix(t, display);
+  const wine = await ownWinePrefix(t, display);
   const data = tempFolder(t);
   const probe = async (...args) => {
     const r = await wine(PROBE, ['--data', winPath(data), ...args]);

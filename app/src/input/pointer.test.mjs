@@ -11,7 +11,7 @@ const PROBE = path.join(WIN_BUILD, 'app/src/desktop_probe.exe');
 
 test('pointer moves on the one monitor of an Xvfb display', async (t) => {
   const { display } = await startXvfb(t);
-  const wine = ownWinePrefix(t, display);
+  const wine = await ownWinePrefix(t, display);
   const probe = async (...args) => JSON.parse((await wine(PROBE, args)).stdout);
 
   assert.deepEqual(await probe('monitors'), [{ name: 'DISPLAY1', x: 0, y: 0, w: 1280, h: 800, primary: true }]);

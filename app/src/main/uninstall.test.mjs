@@ -48,7 +48,7 @@ function places(t) {
 
 test('uninstall mode under Wine', async (t) => {
   const { display } = await startXvfb(t);
-  const wine = ownWinePrefix(t, display, { WINEDLLOVERRIDES: 'mscoree,mshtml=;powershell.exe,schtasks.exe,winebrowser.exe=n' });
+  const wine = await ownWinePrefix(t, display, { WINEDLLOVERRIDES: 'mscoree,mshtml=;powershell.exe,schtasks.exe,winebrowser.exe=n' });
   const driveC = path.join(wine.prefix, 'drive_c');
 
   // Runs `exe --uninstall ...` with the places' variables set on the Windows side.

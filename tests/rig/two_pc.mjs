@@ -1,0 +1,208 @@
+// Two PCs in one test file's own network: two copies of the program under Wine, each with its
+// own Wine prefix (and so its own data folder), X display and app window in Debian's Chromium,
+// the signalling server, and coturn as the TURN relay whose secret the server's ICE lists carry.
+//
+// A test file starts one rig and shares it between its scenarios:
+//
+//   import { runInOwnNetwork } from '../../tests/rig/own_network.mjs';
+//   import { startTwoPcRig } from '../../tests/rig/two_pc.mjs';
+//   await runInOwnNetwork();
+//   let rig;
+//   before(async () => { rig = await startTwoPcRig(); });
+//   after(() => rig?.stop());
+//
+// Each PC (rig.a, rig.b) is the program started as a user starts it (app window and tray), its
+// page opened by the program itself through the browser shim (browser_shim.mjs) and attached
+// with playwright-core over the remote-debugging port: pc.page is that page.
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { spawn } from 'node:child_process';
+import { chromium } from 'playwright-core';
+import { devToolsPortFile, installBrowserShim, runningChromium } from './browser_shim.mjs';
+import { ownWinePrefix, startDummyDisplay, startXvfb } from './displays.mjs';
+import { openLocalApi } from './local_api.mjs';
+import {
+  allowDirectPaths, blockDirectPaths, blockedPackets, inOwnNetwork, killNamespaceProcesses, onNetworkExit, strayPackets,
+} from './own_network.mjs';
+import { startSignalServer } from './signal_process.mjs';
+import { startTurnServer } from './turn_server.mjs';
+import { EXE, ROOT, readJson, waitFor, winPath } from './wine.mjs';
+
+// The IDs the two copies take unless a test gives others.
+export const RIG_IDS = { a: '381204577', b: '562019384' };
+
+// Chromium switches the rig adds to the program's own: the port the test attaches to (Chromium
+// writes the one it took into DevToolsActivePort) and those a headless machine needs.
+const RIG_SWITCHES = ['--remote-debugging-port=0', '--disable-gpu', '--password-store=basic', '--disable-component-update'];
+
+const START_MS = 180000;
+const SCREENSHOTS = path.join(ROOT, 'build/test-results/screenshots');
+
+// Starts the rig. Options:
+//   monitors: 1 (Xvfb) or 2 (Xorg with the dummy driver: DUMMY0 1280x800 and DUMMY1 1024x768);
+//   a, b: per PC { id, files (name -> text, put into the data folder first), args (the
+//         program's), env (Linux variables for it), switches (more Chromium switches) };
+//   signalEnv: VTS_SIGNAL_* settings of the signalling server.
+// VTS_RIG_HOLD=1 in the environment prints where to watch the displays and keeps everything
+// running at the end until the run is interrupted (Ctrl-C).
+export async function startTwoPcRig({ monitors = 1, a = {}, b = {}, signalEnv = {} } = {}) {
+  if (!inOwnNetwork()) throw new Error('the two-PC rig runs only inside the test file\'s own network: await runInOwnNetwork() first');
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vts-rig-'));
+  const ends = [];
+  const life = { after: (fn) => ends.push(fn) };
+  life.after(() => fs.rmSync(dir, { recursive: true, force: true, maxRetries: 5 }));
+  // On an interrupt: everything of the namespace goes at once, then the folders.
+  onNetworkExit(() => {
+    killNamespaceProcesses();
+    while (ends.length) {
+      try {
+        ends.pop()();
+      } catch {}
+    }
+  });
+  const stop = async () => {
+    if (process.env.VTS_RIG_HOLD === '1') {
+      process.stderr.write('rig: holding everything open; interrupt (Ctrl-C) to end it\n');
+      await new Promise(() => {});
+    }
+    // One step at a time, so that an interrupt meanwhile finds the steps still to do.
+    while (ends.length) {
+      try {
+        await ends.pop()();
+      } catch (e) {
+        process.stderr.write(`rig: clean-up step failed: ${e.message}\n`);
+      }
+    }
+  };
+
+  try {
+    const turn = await startTurnServer(path.join(dir, 'turn'));
+    life.after(() => turn.stop());
+    const signal = await startSignalServer(path.join(dir, 'signal'), {
+      VTS_SIGNAL_STUN_URLS: turn.stun,
+      VTS_SIGNAL_TURN_URLS: turn.urls.join(','),
+      VTS_SIGNAL_TURN_SECRET: turn.secret,
+      ...signalEnv,
+    });
+    life.after(() => signal.stop());
+    const [pcA, pcB] = await Promise.all([
+      startPc(life, dir, 'a', { monitors, signal, id: RIG_IDS.a, ...a }),
+      startPc(life, dir, 'b', { monitors, signal, id: RIG_IDS.b, ...b }),
+    ]);
+    if (process.env.VTS_RIG_HOLD === '1') {
+      for (const pc of [pcA, pcB]) process.stderr.write(`rig: PC ${pc.name} (ID ${pc.id}) on display ${pc.display}, page ${pc.url}\n`);
+    }
+    return {
+      dir, turn, signal, a: pcA, b: pcB, pcs: [pcA, pcB], stop,
+      blockDirectPaths, allowDirectPaths, blockedPackets, strayPackets,
+    };
+  } catch (e) {
+    await stop();
+    throw e;
+  }
+}
+
+// One copy of the program with its display, prefix, browser shim and attached page.
+async function startPc(life, rigDir, name, { monitors, signal, id, files = {}, args = [], env = {}, switches = [] }) {
+  const dir = path.join(rigDir, name);
+  const shimState = path.join(dir, 'browser');
+  const rec = path.join(dir, 'rec');
+  fs.mkdirSync(rec, { recursive: true });
+  const { display } = monitors === 2 ? await startDummyDisplay(life) : await startXvfb(life);
+  const wine = await ownWinePrefix(life, display, {
+    // The rig's recording stand-ins replace PowerShell, schtasks and the web-address handler.
+    WINEDLLOVERRIDES: 'mscoree,mshtml=;powershell.exe,schtasks.exe,winebrowser.exe=n',
+    VTS_STANDIN_DIR: winPath(rec),
+  });
+  installBrowserShim(wine.prefix, shimState, [...RIG_SWITCHES, ...switches]);
+  const exe = path.join(dir, 'VantriSupport.exe');
+  fs.copyFileSync(EXE, exe);
+  const dataDir = path.join(wine.prefix, 'drive_c', 'users', os.userInfo().username, 'AppData', 'Local', 'VantriSupport', 'data');
+  fs.mkdirSync(dataDir, { recursive: true });
+  for (const [file, text] of Object.entries(files)) fs.writeFileSync(path.join(dataDir, file), text);
+
+  const out = fs.openSync(path.join(dir, 'program.out'), 'a');
+  const program = spawn('wine', [exe, ...args], {
+    env: {
+      ...wine.env, VTS_PORT: '0', VTS_ID: id, VTS_SERVER: signal.url, VANTRI_UPDATE_URL: 'https://127.0.0.1:9/feed', ...env,
+    },
+    stdio: ['ignore', out, out],
+  });
+  fs.closeSync(out);
+  const exited = new Promise((resolve) => program.on('exit', (code) => resolve(code)));
+
+  const pc = {
+    name, id, display, dir, exe, dataDir, prefix: wine.prefix, wine, exited,
+    // The browser shim's records, one per start of the "browser" by the program.
+    shimCalls: () => jsonLines(path.join(shimState, 'calls.jsonl')),
+    log: () => readText(path.join(dataDir, 'vantrisupport.log')),
+    history: () => jsonLines(path.join(dataDir, 'sesiones.jsonl')),
+    estado: async () => (await pc.api.get('/api/estado')).json,
+    screenshot: (label) => {
+      fs.mkdirSync(SCREENSHOTS, { recursive: true });
+      return pc.page.screenshot({ path: path.join(SCREENSHOTS, `${path.basename(process.argv[1], '.test.mjs')}-${name}-${label}.png`) });
+    },
+    pageErrors: [],
+  };
+  // Registered before anything can fail, so that the browser goes with the rest.
+  life.after(() => closeBrowser(pc));
+
+  const instance = await waitFor(() => readJson(path.join(dataDir, 'instancia.json')) || program.exitCode !== null,
+    { timeoutMs: START_MS, what: `PC ${name}: instancia.json` });
+  if (instance === true) throw new Error(`PC ${name}: the program ended (${program.exitCode}): ${readText(path.join(dir, 'program.out')).slice(-1500)}`);
+  pc.port = instance.port;
+  pc.url = `http://127.0.0.1:${instance.port}/`;
+  pc.api = await openLocalApi(instance.port);
+  await attachPage(pc);
+  return pc;
+}
+
+// Waits for the browser the program started through the shim, attaches to it and finds the
+// program's page in it.
+async function attachPage(pc) {
+  const first = await waitFor(() => pc.shimCalls().find((c) => c.started),
+    { timeoutMs: START_MS, what: `PC ${pc.name}: the program to start its browser` });
+  pc.profile = first.profile;
+  pc.chromiumPid = first.pid;
+  const portFile = devToolsPortFile(first.profile);
+  const port = await waitFor(() => Number(readText(portFile).split('\n')[0]) || null,
+    { timeoutMs: 60000, what: `PC ${pc.name}: Chromium's remote-debugging port` });
+  pc.browser = await chromium.connectOverCDP(`http://127.0.0.1:${port}`);
+  const context = pc.browser.contexts()[0];
+  pc.page = await waitFor(() => context.pages().find((p) => p.url().startsWith(pc.url)),
+    { timeoutMs: 60000, what: `PC ${pc.name}: the page ${pc.url}` });
+  pc.page.on('pageerror', (e) => pc.pageErrors.push(e.message));
+  await pc.page.waitForLoadState('load');
+}
+
+// Ends the real browser with the DevTools command Browser.close (disconnecting alone would
+// leave it running), and waits until it has gone; a browser that stays is killed.
+export async function closeBrowser(pc) {
+  if (pc.browser) {
+    try {
+      const session = await pc.browser.newBrowserCDPSession();
+      await session.send('Browser.close').catch(() => {});
+    } catch {}
+    pc.browser = null;
+  }
+  if (!pc.profile) return;
+  try {
+    await waitFor(() => !runningChromium(pc.profile), { timeoutMs: 10000, what: 'Chromium to end' });
+  } catch {
+    const pid = runningChromium(pc.profile);
+    if (pid) process.kill(pid, 'SIGKILL');
+  }
+}
+
+function readText(file) {
+  try {
+    return fs.readFileSync(file, 'utf8');
+  } catch {
+    return '';
+  }
+}
+
+function jsonLines(file) {
+  return readText(file).split('\n').filter(Boolean).map((l) => JSON.parse(l));
+}
