@@ -1,8 +1,8 @@
 // How long the renderer takes for each built-in manual and for 1 MiB documents made to hurt
 // it, as the median of many runs: the time per KiB against the Spanish manual's ("ratio"), and
-// the time per KiB of the same kind of document twice as long against it ("x2 size": about 1
-// when the time grows with the length, 2 when it grows with its square; smaller documents
-// would fit the processor's caches and make a fair comparison impossible). Built natively and for Windows;
+// the time per KiB of the same kind of document twice as long against it ("x2 size", from the
+// fastest runs: about 1 when the time grows with the length, 2 when it grows with its square;
+// smaller documents would fit the processor's caches and make a fair comparison impossible). Built natively and for Windows;
 // tools/bench-manual runs both. Not a test: it prints figures, and marks a document whose time
 // per KiB is more than twice the manual's, or that grows faster than its length.
 #include <algorithm>
@@ -21,8 +21,13 @@ namespace {
 // Keeps the compiler from dropping a render whose result is unused.
 std::size_t sink = 0;
 
-// Median of the runs' times in microseconds; runs repeat until about half a second has passed.
-double median_us(const std::string& document) {
+struct Timing {
+  double median_us;
+  double fastest_us;  // the least disturbed by whatever else the machine runs
+};
+
+// The runs' times in microseconds; runs repeat until about half a second has passed.
+Timing time_renders(const std::string& document) {
   using Clock = std::chrono::steady_clock;
   std::vector<double> times;
   const Clock::time_point start = Clock::now();
@@ -32,7 +37,7 @@ double median_us(const std::string& document) {
     times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - before).count());
   }
   std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
-  return times[times.size() / 2];
+  return {times[times.size() / 2], *std::min_element(times.begin(), times.end())};
 }
 
 std::string repeat(std::string_view piece, std::size_t bytes) {
@@ -80,7 +85,7 @@ const std::vector<std::pair<std::string, Maker>> PATHOLOGICAL = {
      }},
 };
 
-double per_kib(const std::string& document) { return median_us(document) / (document.size() / 1024.0); }
+double kib_of(const std::string& document) { return document.size() / 1024.0; }
 
 }  // namespace
 
@@ -91,12 +96,12 @@ int main(int argc, char** argv) {
   constexpr std::size_t MIB = 1 << 20;
 
   std::printf("%-28s %8s %12s %10s %8s %8s\n", "document", "KiB", "median us", "us/KiB", "ratio", "x2 size");
-  const double reference = per_kib(std::string(MANUAL_ES));
+  const double reference = time_renders(std::string(MANUAL_ES)).median_us / kib_of(std::string(MANUAL_ES));
   for (const auto& [name, manual] : {std::pair{"manual_es", MANUAL_ES}, std::pair{"manual_en", MANUAL_EN}}) {
     const std::string document(manual);
-    const double us = median_us(document);
-    std::printf("%-28s %8.1f %12.1f %10.2f %8.2f\n", name, document.size() / 1024.0, us,
-                us / (document.size() / 1024.0), us / (document.size() / 1024.0) / reference);
+    const double us = time_renders(document).median_us;
+    std::printf("%-28s %8.1f %12.1f %10.2f %8.2f\n", name, kib_of(document), us, us / kib_of(document),
+                us / kib_of(document) / reference);
   }
   std::vector<std::pair<std::string, Maker>> documents = {
       {"manual_es to 1 MiB", [](std::size_t n) { return repeat(std::string(MANUAL_ES) + "\n", n); }}};
@@ -104,10 +109,13 @@ int main(int argc, char** argv) {
   for (const auto& [name, make] : documents) {
     if (name.find(only) == std::string::npos) continue;
     const std::string document = make(MIB);
-    const double us = median_us(document);
-    const double kib = document.size() / 1024.0;
+    const Timing timing = time_renders(document);
+    const double us = timing.median_us;
+    const double kib = kib_of(document);
     const double ratio = us / kib / reference;
-    const double growth = per_kib(make(2 * MIB)) / (us / kib);
+    // The growth compares the fastest runs: medians swing with the machine's other load.
+    const std::string twice = make(2 * MIB);
+    const double growth = time_renders(twice).fastest_us / kib_of(twice) / (timing.fastest_us / kib);
     std::printf("%-28s %8.1f %12.1f %10.2f %8.2f %8.2f%s%s\n", name.c_str(), kib, us, us / kib, ratio, growth,
                 ratio > 2 ? "  over 2x the manual" : "", growth > 1.6 ? "  grows faster than its length" : "");
   }
