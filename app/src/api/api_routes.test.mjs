@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { APP_VERSION } from '../../../tests/rig/app_version.mjs';
 import { startProgram, waitFor, winPath } from '../../../tests/rig/wine.mjs';
 import { openLocalApi } from '../../../tests/rig/local_api.mjs';
 
@@ -57,7 +58,7 @@ async function status() {
 test('GET routes answer their documents in their key order', async () => {
   const version = await api.get('/api/version');
   assert.equal(version.type, JSON_TYPE);
-  assert.equal(version.text, '{"version":"0.4.3","app":"vantrisupport"}');
+  assert.equal(version.text, `{"version":"${APP_VERSION}","app":"vantrisupport"}`);
 
   const estado = await api.get('/api/estado');
   assert.equal(estado.type, JSON_TYPE);
@@ -67,7 +68,7 @@ test('GET routes answer their documents in their key order', async () => {
     'inicio_windows', 'actualizacion']);
   const identity = JSON.parse(readData('identidad.json'));
   assert.equal(s.app, 'vantrisupport');
-  assert.equal(s.version, '0.4.3');
+  assert.equal(s.version, APP_VERSION);
   assert.equal(s.id, identity.id);
   assert.equal(s.id_bonito, `${s.id.slice(0, 3)} ${s.id.slice(3, 6)} ${s.id.slice(6)}`);
   assert.ok(typeof s.nombre === 'string' && s.nombre.length > 0 && s.nombre.length <= 32, s.nombre);

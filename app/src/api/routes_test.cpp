@@ -6,6 +6,7 @@
 #include <chrono>
 #include <future>
 
+#include "base/app_info.h"
 #include "embedded_files.h"
 #include "http/responses.h"
 #include "http/router.h"
@@ -132,7 +133,8 @@ TEST(Router, AnswersEachCaseOfTheGateMethodsAndToken) {
       {"GET", "/font/bold.woff2", {}, 200, "font/woff2", std::string(FONT_BOLD)},
       {"GET", "/INDEX.HTML", {}, 404, "application/json", not_found},
       {"GET", "/index.html/", {}, 404, "application/json", not_found},
-      {"GET", "/api/version", {}, 200, json, R"({"version":"0.4.3","app":"vantrisupport"})"},
+      {"GET", "/api/version", {}, 200, json,
+       R"({"version":")" + std::string(APP_VERSION) + R"(","app":"vantrisupport"})"},
       {"GET", "/api/nada", {}, 404, "application/json", not_found},
       {"GET", "/api/manual?lang=en", {}, 200, json, dump_json(manual_json("en"))},
       {"GET", "/api/manual?x=1&lang=e%6E", {}, 200, json, dump_json(manual_json("en"))},

@@ -3,11 +3,12 @@
 #include <atomic>
 #include <string_view>
 
+#include "app_version.h"   // APP_VERSION, generated
 #include "sys/app_name.h"  // APP_NAME
 
 // Application word that a running copy's /api/version answer and the update manifest carry.
 inline constexpr std::string_view APP_ID = "vantrisupport";
-inline constexpr std::string_view APP_VERSION = "0.4.3";
+// APP_VERSION comes from project(VERSION) in the top CMakeLists.txt.
 
 // True when the data folder lies under LOCALAPPDATA. Set once at start-up, before any other
 // thread runs.

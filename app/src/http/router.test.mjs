@@ -2,6 +2,7 @@
 // the method split, the token, the answers' headers, keep-alive, 100-continue and the body cap.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { APP_VERSION } from '../../../tests/rig/app_version.mjs';
 import { startProgram } from '../../../tests/rig/wine.mjs';
 import { connect, rawRequest, requestText } from '../../../tests/rig/raw_http.mjs';
 
@@ -109,11 +110,11 @@ test('the token opens the capture page and the sound stream', async () => {
 
 test('the page carries the token and the version, and /api/version names the program', async () => {
   const page = await rawRequest(port, 'GET', '/');
-  assert.match(page.text(), /const VER = '0\.4\.3'/);
-  assert.match(page.text(), /id="appVer">v0\.4\.3</);
+  assert.ok(page.text().includes(`const VER = '${APP_VERSION}'`));
+  assert.ok(page.text().includes(`id="appVer">v${APP_VERSION}<`));
   assert.doesNotMatch(page.text(), /__TOKEN__|__VERSION__/);
   const version = await rawRequest(port, 'GET', '/api/version');
-  assert.equal(version.text(), '{"version":"0.4.3","app":"vantrisupport"}');
+  assert.equal(version.text(), `{"version":"${APP_VERSION}","app":"vantrisupport"}`);
   // Another start of the program probes a running one with HTTP/1.0 and reads until the end.
   const c = await connect(port);
   c.send('GET /api/version HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n');

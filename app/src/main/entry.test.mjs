@@ -3,13 +3,14 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
+import { APP_VERSION } from '../../../tests/rig/app_version.mjs';
 import { EXE, copyProgram, killProcessesUnder, runWindows, startWindows, tempFolder, waitFor, winPath } from '../../../tests/rig/wine.mjs';
 
 test('--version prints the version on standard output and ends', async () => {
   for (const args of [['--version'], ['--version', '--uninstall'], ['--no-tray', '--version']]) {
     const r = await runWindows(EXE, args);
     assert.equal(r.code, 0);
-    assert.equal(r.stdout, 'Vantri Support v0.4.3\n');
+    assert.equal(r.stdout, `Vantri Support v${APP_VERSION}\n`);
   }
 });
 

@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { APP_VERSION } from '../../../tests/rig/app_version.mjs';
 import { openLocalApi } from '../../../tests/rig/local_api.mjs';
 import { WIN_BUILD, copyProgram, killProcessesUnder, readJson, runWindows, startWindows, waitFor, winPath } from '../../../tests/rig/wine.mjs';
 
@@ -109,7 +110,7 @@ test('a second start hands over, the shell routes answer, and the page quits lea
   assert.equal(box.code, 0, 'a message box appeared');
   assert.deepEqual(JSON.parse(box.stdout), {
     caption: 'Vantri Support',
-    text: 'Ya hay un Vantri Support abierto (v0.3.9) y esta es la v0.4.3.\n\nCiérralo desde su ícono en la bandeja (clic derecho → Salir) y vuelve a abrir Vantri Support.',
+    text: `Ya hay un Vantri Support abierto (v0.3.9) y esta es la v${APP_VERSION}.\n\nCiérralo desde su ícono en la bandeja (clic derecho → Salir) y vuelve a abrir Vantri Support.`,
   });
   assert.equal((await third.done).code, 0);
   assert.equal(fs.readFileSync(path.join(copy.dataDir, 'instancia.json'), 'utf8'), older);

@@ -54,7 +54,8 @@ TEST(SingleInstance, ACopyOfAnotherVersionIsNamedInANoticeBeforeItIsShown) {
   EXPECT_TRUE(check({}, instance_on(copy.port(), "0.3.9"), seen));
   ASSERT_EQ(seen.notices.size(), 1u);
   EXPECT_EQ(seen.notices[0],
-            "Ya hay un Vantri Support abierto (v0.3.9) y esta es la v0.4.3.\n\nCiérralo desde su "
+            "Ya hay un Vantri Support abierto (v0.3.9) y esta es la v" + std::string(APP_VERSION) +
+                ".\n\nCiérralo desde su "
             "ícono en la bandeja (clic derecho → Salir) y vuelve a abrir Vantri Support.");
   EXPECT_EQ(copy.paths(), (std::vector<std::string>{"/api/version", "/api/show"}));
 

@@ -26,11 +26,11 @@ struct StartupFacts {
   std::string data_folder;
 };
 
-// "Vantri Support v0.4.3 en marcha · <url> · ID <id> · servidor <server> · admin <true|false>
+// "Vantri Support v<APP_VERSION> en marcha · <url> · ID <id> · servidor <server> · admin <true|false>
 // · <instalado | PORTÁTIL (datos en <folder>)>"
 std::string startup_log_text(const StartupFacts& facts);
 
-// "Vantri Support v0.4.3 · ID <id>"
+// "Vantri Support v<APP_VERSION> · ID <id>"
 std::string tray_tooltip(std::string_view formatted_id);
 
 // More than a day since the last check (a JSON number of seconds since 1970; anything else

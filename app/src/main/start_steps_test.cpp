@@ -4,6 +4,14 @@
 
 #include <regex>
 
+#include "base/app_info.h"
+
+namespace {
+
+const std::string VERSION(APP_VERSION);
+
+}  // namespace
+
 TEST(IndexPage, GetsTheTokenAndTheVersionEverywhere) {
   EXPECT_EQ(fill_index_page("a__TOKEN__b__VERSION__c__TOKEN__", "t0k", "0.4.3"), "at0kb0.4.3ct0k");
   // A version text that looks like the token mark is not filled again.
@@ -18,19 +26,19 @@ TEST(InstanceFile, IsCompactWithPortPidVersionInThatOrder) {
 TEST(StartupLine, NamesUrlIdServerAdminAndMode) {
   StartupFacts facts{"http://127.0.0.1:8800/", "123 456 789", "https://s.example", true, false, ""};
   EXPECT_EQ(startup_log_text(facts),
-            "Vantri Support v0.4.3 en marcha · http://127.0.0.1:8800/ · ID 123 456 789 · servidor "
+            "Vantri Support v" + VERSION + " en marcha · http://127.0.0.1:8800/ · ID 123 456 789 · servidor "
             "https://s.example · admin true · instalado");
   facts.admin = false;
   facts.portable = true;
   facts.data_folder = "C:\\Users\\Ana\\AppData\\Local\\VantriSupport\\data";
   EXPECT_EQ(startup_log_text(facts),
-            "Vantri Support v0.4.3 en marcha · http://127.0.0.1:8800/ · ID 123 456 789 · servidor "
+            "Vantri Support v" + VERSION + " en marcha · http://127.0.0.1:8800/ · ID 123 456 789 · servidor "
             "https://s.example · admin false · PORTÁTIL (datos en "
             "C:\\Users\\Ana\\AppData\\Local\\VantriSupport\\data)");
 }
 
 TEST(TrayTooltip, ShowsNameVersionAndId) {
-  EXPECT_EQ(tray_tooltip("123 456 789"), "Vantri Support v0.4.3 · ID 123 456 789");
+  EXPECT_EQ(tray_tooltip("123 456 789"), "Vantri Support v" + VERSION + " · ID 123 456 789");
 }
 
 TEST(UpdateCheck, IsDueAfterADayUnlessSwitchedOffWithExactlyNo) {

@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
+import { APP_VERSION } from '../../../tests/rig/app_version.mjs';
 import { ROOT, WIN_BUILD, copyProgram, runWindows, startProgram, startWindows, tempFolder, winPath } from '../../../tests/rig/wine.mjs';
 import { rawRequest } from '../../../tests/rig/raw_http.mjs';
 
@@ -54,10 +55,10 @@ test('the first free port of VTS_PORT and the 19 after it is used, and recorded 
   assert.equal(program.port, port);
 
   const instance = fs.readFileSync(path.join(program.dataDir, 'instancia.json'), 'utf8');
-  assert.match(instance, new RegExp(`^\\{"port":${port},"pid":\\d+,"version":"0\\.4\\.3"\\}$`));
+  assert.match(instance, new RegExp(`^\\{"port":${port},"pid":\\d+,"version":"${APP_VERSION.replaceAll('.', '\\.')}"\\}$`));
 
   const version = await rawRequest(port, 'GET', '/api/version');
-  assert.equal(version.text(), '{"version":"0.4.3","app":"vantrisupport"}');
+  assert.equal(version.text(), `{"version":"${APP_VERSION}","app":"vantrisupport"}`);
 
   const identity = JSON.parse(fs.readFileSync(path.join(program.dataDir, 'identidad.json'), 'utf8'));
   const id = identity.id.replace(/^(\d{3})(\d{3})(\d{3})$/, '$1 $2 $3');
@@ -66,7 +67,7 @@ test('the first free port of VTS_PORT and the 19 after it is used, and recorded 
   assert.equal(lines.length, 1);
   assert.equal(
     lines[0].slice(20),
-    `Vantri Support v0.4.3 en marcha · http://127.0.0.1:${port}/ · ID ${id} · servidor ` +
+    `Vantri Support v${APP_VERSION} en marcha · http://127.0.0.1:${port}/ · ID ${id} · servidor ` +
       'https://signal.vantrisupport.net · admin true · instalado',
   );
   assert.ok(fs.existsSync(path.join(program.dataDir, 'vantrisupport.ini')), 'the settings file is made');
