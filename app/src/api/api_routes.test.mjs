@@ -60,9 +60,9 @@ test('GET routes answer their documents in their key order', async () => {
   assert.equal(version.type, JSON_TYPE);
   assert.equal(version.text, `{"version":"${APP_VERSION}","app":"vantrisupport"}`);
 
-  const estado = await api.get('/api/estado');
-  assert.equal(estado.type, JSON_TYPE);
-  const s = estado.json;
+  const status = await api.get('/api/estado');
+  assert.equal(status.type, JSON_TYPE);
+  const s = status.json;
   assert.deepEqual(Object.keys(s), ['app', 'version', 'id', 'id_bonito', 'nombre', 'servidor', 'admin',
     'portatil', 'monitores', 'idioma', 'disponible', 'sesion', 'llamada', 'recientes', 'sesiones',
     'inicio_windows', 'actualizacion']);

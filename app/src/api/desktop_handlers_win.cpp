@@ -22,9 +22,9 @@ std::size_t monitor_index(const RouteCall& call) {
 
 }  // namespace
 
-Json api_estado(const RouteCall&) { return status_json(); }
+Json api_status(const RouteCall&) { return status_json(); }
 
-Json api_monitores(const RouteCall&) { return monitors_json(); }
+Json api_monitors(const RouteCall&) { return monitors_json(); }
 
 Json api_show(const RouteCall&) {
   // The launch may wait for a browser for seconds; the page gets its answer at once. Without a
@@ -42,9 +42,9 @@ Json api_input(const RouteCall& call) {
   return Json{{"ok", true}, {"n", *performed}};
 }
 
-Json api_resolucion(const RouteCall& call) { return resolution_info(monitor_index(call)); }
+Json api_resolution(const RouteCall& call) { return resolution_info(monitor_index(call)); }
 
-Json api_resolucion_poner(const RouteCall& call) {
+Json api_resolution_set(const RouteCall& call) {
   const auto fit_w = resolution_param(call.body, "ajustar_w");
   const auto fit_h = resolution_param(call.body, "ajustar_h");
   std::optional<ModeSize> fit;
@@ -57,9 +57,9 @@ Json api_resolucion_poner(const RouteCall& call) {
                         resolution_param(call.body, "h"), fit);
 }
 
-Json api_resolucion_restaurar(const RouteCall&) { return Json{{"ok", restore_resolution()}}; }
+Json api_resolution_restore(const RouteCall&) { return Json{{"ok", restore_resolution()}}; }
 
-Json api_portapapeles_leer(const RouteCall& call) {
+Json api_clipboard_read(const RouteCall& call) {
   // "propio": the page copies from this PC's clipboard for its own use; anything else reads it
   // for the technician, which control permission must allow.
   if (!flag_field(call.body, "propio") && !has_control_permission()) {
@@ -68,12 +68,12 @@ Json api_portapapeles_leer(const RouteCall& call) {
   return Json{{"ok", true}, {"texto", read_clipboard_text().value_or("")}};
 }
 
-Json api_portapapeles_poner(const RouteCall& call) {
+Json api_clipboard_write(const RouteCall& call) {
   const std::string text = first_chars(text_field(call.body, "texto"), CLIPBOARD_TEXT_MAX);
   return Json{{"ok", write_clipboard_text(text)}};
 }
 
-Json api_inicio_windows(const RouteCall& call) {
+Json api_start_with_windows(const RouteCall& call) {
   const Json result = autostart_set(flag_field(call.body, "on"));
   const auto ok = result.find("ok");
   const auto msg = result.find("msg");

@@ -7,18 +7,18 @@
 #include "http/route.h"
 
 // This PC, its settings, its sessions and calls (local_handlers.cpp).
-Json api_ajustes(const RouteCall& call);
-Json api_ajustes_guardar(const RouteCall& call);
-Json api_identidad(const RouteCall& call);
-Json api_id_nuevo(const RouteCall& call);
-Json api_verificar(const RouteCall& call);
-Json api_clave_nueva(const RouteCall& call);
-Json api_clave_poner(const RouteCall& call);
-Json api_codigo_llamada(const RouteCall& call);
-Json api_sesion(const RouteCall& call);
-Json api_llamada(const RouteCall& call);
-Json api_recientes_agregar(const RouteCall& call);
-Json api_recientes_quitar(const RouteCall& call);
+Json api_settings(const RouteCall& call);
+Json api_settings_save(const RouteCall& call);
+Json api_identity(const RouteCall& call);
+Json api_new_id(const RouteCall& call);
+Json api_check_password(const RouteCall& call);
+Json api_new_password(const RouteCall& call);
+Json api_set_password(const RouteCall& call);
+Json api_call_code(const RouteCall& call);
+Json api_session(const RouteCall& call);
+Json api_call(const RouteCall& call);
+Json api_recent_add(const RouteCall& call);
+Json api_recent_remove(const RouteCall& call);
 
 // The answer of a guarded route, and of the clipboard read, without control permission.
 Json refused_without_control();
@@ -28,7 +28,7 @@ std::optional<Json> control_guard();
 
 // The page's diagnostics and its quit (shell_handlers.cpp).
 Json api_diag(const RouteCall& call);  // one line of the page's diagnostics in the log
-Json api_salir(const RouteCall& call);  // {"ok": true}; the exit follows the answer
+Json api_quit(const RouteCall& call);  // {"ok": true}; the exit follows the answer
 // After the exit route's answer: ends the program through the state's on_exit, on a thread of
 // its own.
 void exit_after_answer(const RouteCall& call);
@@ -37,20 +37,20 @@ void exit_after_answer(const RouteCall& call);
 void serve_pc_audio(HttpRequest& request, const ServerState& state);
 
 // Windows only: the desktop, the app window and start with Windows (desktop_handlers_win.cpp).
-Json api_estado(const RouteCall& call);
-Json api_monitores(const RouteCall& call);
+Json api_status(const RouteCall& call);
+Json api_monitors(const RouteCall& call);
 Json api_show(const RouteCall& call);
 Json api_input(const RouteCall& call);
-Json api_resolucion(const RouteCall& call);
-Json api_resolucion_poner(const RouteCall& call);
-Json api_resolucion_restaurar(const RouteCall& call);
-Json api_portapapeles_leer(const RouteCall& call);
-Json api_portapapeles_poner(const RouteCall& call);
-Json api_inicio_windows(const RouteCall& call);
+Json api_resolution(const RouteCall& call);
+Json api_resolution_set(const RouteCall& call);
+Json api_resolution_restore(const RouteCall& call);
+Json api_clipboard_read(const RouteCall& call);
+Json api_clipboard_write(const RouteCall& call);
+Json api_start_with_windows(const RouteCall& call);
 
 // Windows only: what a web page cannot do (shell_handlers_win.cpp): open files, folders,
 // addresses and settings pages, show a notice, make shortcuts, start the uninstaller.
-Json api_abrir(const RouteCall& call);        // open_target
-Json api_aviso(const RouteCall& call);        // app window and a tray balloon
-Json api_accesos(const RouteCall& call);      // create_shortcuts
-Json api_desinstalar(const RouteCall& call);  // the program again, in uninstall mode
+Json api_open(const RouteCall& call);        // open_target
+Json api_notice(const RouteCall& call);        // app window and a tray balloon
+Json api_shortcuts(const RouteCall& call);      // create_shortcuts
+Json api_uninstall(const RouteCall& call);  // the program again, in uninstall mode

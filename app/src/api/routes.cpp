@@ -57,25 +57,25 @@ RouteTable shared_routes() {
   };
   table.get = {
       // path                             handler
-      {"/api/ajustes",                    api_ajustes},
+      {"/api/ajustes",                    api_settings},
       {"/api/version",                    api_version},
       {"/api/manual",                     api_manual},
   };
   table.post = {
       // path                             handler                    guard    after the answer
-      {"/api/identidad",                  api_identidad},
-      {"/api/id/nuevo",                   api_id_nuevo},
-      {"/api/verificar",                  api_verificar},
-      {"/api/clave/nueva",                api_clave_nueva},
-      {"/api/clave/poner",                api_clave_poner},
-      {"/api/codigo_llamada",             api_codigo_llamada},
-      {"/api/sesion",                     api_sesion},
-      {"/api/llamada",                    api_llamada},
-      {"/api/ajustes",                    api_ajustes_guardar},
-      {"/api/recientes/agregar",          api_recientes_agregar},
-      {"/api/recientes/quitar",           api_recientes_quitar},
+      {"/api/identidad",                  api_identity},
+      {"/api/id/nuevo",                   api_new_id},
+      {"/api/verificar",                  api_check_password},
+      {"/api/clave/nueva",                api_new_password},
+      {"/api/clave/poner",                api_set_password},
+      {"/api/codigo_llamada",             api_call_code},
+      {"/api/sesion",                     api_session},
+      {"/api/llamada",                    api_call},
+      {"/api/ajustes",                    api_settings_save},
+      {"/api/recientes/agregar",          api_recent_add},
+      {"/api/recientes/quitar",           api_recent_remove},
       {"/api/diag",                       api_diag},
-      {"/api/salir",                      api_salir,                 false,   exit_after_answer},
+      {"/api/salir",                      api_quit,                 false,   exit_after_answer},
   };
   table.guard = control_guard;
   return table;

@@ -19,25 +19,25 @@ RouteTable program_routes() {
   RouteTable table = shared_routes();
   add_rows<JsonRoute>(table.get, {
       // path                             handler
-      {"/api/estado",                     api_estado},
-      {"/api/monitores",                  api_monitores},
+      {"/api/estado",                     api_status},
+      {"/api/monitores",                  api_monitors},
       {"/api/show",                       api_show},
       {"/api/ventana",                    api_show},
   });
   add_rows<JsonRoute>(table.post, {
       // path                             handler                    guard
       {"/api/input",                      api_input,                 GUARDED},
-      {"/api/resolucion",                 api_resolucion},
-      {"/api/resolucion/poner",           api_resolucion_poner,      GUARDED},
-      {"/api/resolucion/restaurar",       api_resolucion_restaurar},
-      {"/api/portapapeles/leer",          api_portapapeles_leer},
-      {"/api/portapapeles/poner",         api_portapapeles_poner,    GUARDED},
-      {"/api/portapapeles/escribir_local", api_portapapeles_poner},
-      {"/api/inicio_windows",             api_inicio_windows},
-      {"/api/aviso",                      api_aviso},
-      {"/api/accesos",                    api_accesos},
-      {"/api/abrir",                      api_abrir},
-      {"/api/desinstalar",                api_desinstalar},
+      {"/api/resolucion",                 api_resolution},
+      {"/api/resolucion/poner",           api_resolution_set,      GUARDED},
+      {"/api/resolucion/restaurar",       api_resolution_restore},
+      {"/api/portapapeles/leer",          api_clipboard_read},
+      {"/api/portapapeles/poner",         api_clipboard_write,    GUARDED},
+      {"/api/portapapeles/escribir_local", api_clipboard_write},
+      {"/api/inicio_windows",             api_start_with_windows},
+      {"/api/aviso",                      api_notice},
+      {"/api/accesos",                    api_shortcuts},
+      {"/api/abrir",                      api_open},
+      {"/api/desinstalar",                api_uninstall},
   });
   return table;
 }

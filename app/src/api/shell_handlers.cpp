@@ -10,7 +10,7 @@ Json api_diag(const RouteCall& call) {
   return Json{{"ok", true}};
 }
 
-Json api_salir(const RouteCall&) { return Json{{"ok", true}}; }
+Json api_quit(const RouteCall&) { return Json{{"ok", true}}; }
 
 void exit_after_answer(const RouteCall& call) {
   const ExitCallback on_exit = call.state.on_exit;

@@ -20,15 +20,15 @@ void show_tray_notice_thread(const std::string& title, const std::string& text) 
 
 }  // namespace
 
-Json api_abrir(const RouteCall& call) { return open_target(call.body, shell_open); }
+Json api_open(const RouteCall& call) { return open_target(call.body, shell_open); }
 
-Json api_aviso(const RouteCall& call) {
+Json api_notice(const RouteCall& call) {
   start_detached(open_app_window);
   auto [title, text] = notice_title_and_text(call.body);
   start_detached([title, text] { show_tray_notice_thread(title, text); });
   return Json{{"ok", true}};
 }
 
-Json api_accesos(const RouteCall&) { return create_shortcuts(exe_path(), run_powershell); }
+Json api_shortcuts(const RouteCall&) { return create_shortcuts(exe_path(), run_powershell); }
 
-Json api_desinstalar(const RouteCall&) { return start_uninstaller(exe_path()); }
+Json api_uninstall(const RouteCall&) { return start_uninstaller(exe_path()); }

@@ -8,9 +8,9 @@
 
 fs::path session_history_path() { return data_dir() / "sesiones.jsonl"; }
 
-Json session_history_line(const SessionEntry& entry, std::string_view fecha, double seconds) {
+Json session_history_line(const SessionEntry& entry, std::string_view ended_at, double seconds) {
   Json line = Json::object();
-  line["fecha"] = fecha;
+  line["fecha"] = ended_at;
   line["rol"] = entry.rol == "host" ? "recibi" : "di";
   line["con"] = entry.con;
   line["id"] = entry.id;

@@ -13,10 +13,10 @@ constexpr std::size_t SESSION_HISTORY_SHOWN = 15;
 
 fs::path session_history_path();
 
-// The history line of a session that ended at `fecha` (local time) after `seconds`:
+// The history line of a session that ended at `ended_at` (local time) after `seconds`:
 // {"fecha", "rol" ("recibi" or "di"), "con", "id", "segundos" (a floating-point number),
 // "control"}.
-Json session_history_line(const SessionEntry& entry, std::string_view fecha, double seconds);
+Json session_history_line(const SessionEntry& entry, std::string_view ended_at, double seconds);
 
 // Appends the line and a line feed, creating the file when missing. Failures are ignored: the
 // session has ended all the same.

@@ -49,30 +49,30 @@ TEST(CreateShortcutsThroughPowerShell, TheScriptReachesPowerShellWholeAndItsCoun
   test_data_dir();
   Standins standins;
   const fs::path exe = test_data_dir() / "Datos'2024" / "VantriSupport.exe";
-  const std::string ruta = path_to_utf8(exe);
+  const std::string exe_text = path_to_utf8(exe);
 
   standins.reply("powershell", 0, "2\r\n");
   LogTail made_log;
-  EXPECT_EQ(create_shortcuts(exe, run_powershell), (Json{{"ok", true}, {"ruta", ruta}}));
+  EXPECT_EQ(create_shortcuts(exe, run_powershell), (Json{{"ok", true}, {"ruta", exe_text}}));
   EXPECT_NE(made_log.text().find(" [ACCESOS] creados (2)\n"), std::string::npos);
 
   const std::vector<Json> calls = standins.calls("powershell");
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0]["exe"], path_to_utf8(system_tool_path("WindowsPowerShell\\v1.0\\powershell.exe")));
   EXPECT_EQ(calls[0]["args"], (Json{"-NoProfile", "-ExecutionPolicy", "Bypass", "-Command",
-                                    shortcut_script(ruta, path_to_utf8(exe.parent_path()))}));
+                                    shortcut_script(exe_text, path_to_utf8(exe.parent_path()))}));
   EXPECT_NE(calls[0]["args"][4].get<std::string>().find("Datos''2024"), std::string::npos);
 
   // Only the desktop shortcut could be made.
   standins.reply("powershell", 0, "1\r\n");
   LogTail one_log;
-  EXPECT_EQ(create_shortcuts(exe, run_powershell), (Json{{"ok", false}, {"ruta", ruta}}));
+  EXPECT_EQ(create_shortcuts(exe, run_powershell), (Json{{"ok", false}, {"ruta", exe_text}}));
   EXPECT_NE(one_log.text().find(" [ACCESOS] no se pudieron crear (1)\n"), std::string::npos);
 
   // PowerShell's own error reaches the log.
   standins.reply("powershell", 1, "", "Exception calling \"Save\" with \"0\" argument(s)\r\n");
   LogTail error_log;
-  EXPECT_EQ(create_shortcuts(exe, run_powershell), (Json{{"ok", false}, {"ruta", ruta}}));
+  EXPECT_EQ(create_shortcuts(exe, run_powershell), (Json{{"ok", false}, {"ruta", exe_text}}));
   EXPECT_NE(error_log.text().find(
                 " [ACCESOS] no se pudieron crear (Exception calling \"Save\" with \"0\" argument(s))\n"),
             std::string::npos);

@@ -3,17 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "lib/unicode_chars.h"
-#include "sys/text.h"
+#include "sys/hex.h"
+#include "sys/unicode.h"
 
 namespace {
-
-int hex_value(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 bool is_hex_space(unsigned char c) {
   return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
@@ -33,9 +26,9 @@ Result<std::string> from_hex(std::string_view text) {
   for (;;) {
     while (i < text.size() && is_hex_space(static_cast<unsigned char>(text[i]))) ++i;
     if (i == text.size()) return Result<std::string>::ok(std::move(bytes));
-    const int high = hex_value(static_cast<unsigned char>(text[i]));
+    const int high = hex_digit_value(text[i]);
     if (high < 0) return fail(i);
-    const int low = i + 1 < text.size() ? hex_value(static_cast<unsigned char>(text[i + 1])) : -1;
+    const int low = i + 1 < text.size() ? hex_digit_value(text[i + 1]) : -1;
     if (low < 0) return fail(i + 1);
     bytes += static_cast<char>(high * 16 + low);
     i += 2;
@@ -43,24 +36,13 @@ Result<std::string> from_hex(std::string_view text) {
 }
 
 std::string to_hex(std::span<const std::uint8_t> bytes) {
-  static const char DIGITS[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(2 * bytes.size());
-  for (const std::uint8_t b : bytes) {
-    out += DIGITS[b >> 4];
-    out += DIGITS[b & 15];
-  }
-  return out;
+  return hex_encode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-std::string to_hex(std::string_view bytes) {
-  return to_hex(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-}
+std::string to_hex(std::string_view bytes) { return hex_encode(bytes); }
 
 std::optional<std::array<std::uint8_t, 32>> parse_hex32(std::string_view text) {
-  const std::u16string units = utf8_to_utf16(text);
-  const std::u16string_view trimmed = trim_unicode_space(units);
-  const Result<std::string> bytes = from_hex(utf16_to_utf8(trimmed));
+  const Result<std::string> bytes = from_hex(trim_space(text));
   if (!bytes || bytes.value->size() != 32) return std::nullopt;
   std::array<std::uint8_t, 32> key;
   std::memcpy(key.data(), bytes.value->data(), 32);

@@ -1,5 +1,7 @@
 #include "lib/unicode_chars.h"
 
+#include "sys/unicode.h"
+
 namespace {
 
 // The code point of digit zero of each block; the nine digits after it follow in order.
@@ -8,12 +10,6 @@ constexpr char16_t DIGIT_ZEROS[] = {
     0x0CE6, 0x0D66, 0x0DE6, 0x0E50, 0x0ED0, 0x0F20, 0x1040, 0x1090, 0x17E0, 0x1810, 0xFF10};
 
 }  // namespace
-
-bool is_unicode_space(char16_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
-}
 
 int decimal_digit_value(char16_t c) {
   for (const char16_t zero : DIGIT_ZEROS) {
