@@ -202,11 +202,11 @@ test('the server test asks the address in the field, or the one in use, and says
   }
 });
 
-test('controls of features this version does not have yet say so, each in its place', async () => {
+test('controls of features this version does not have yet say so', async () => {
   const page = loadPage();
   const standIns = ['techToggleCtl', 'techToggleAudio', 'techVol', 'techFull', 'keysMenu', 'clipMenu', 'typeText',
     'qualMenu', 'screenMenu', 'toggleSessionCall', 'toggleChat', 'sendChat', 'pickFile', 'callCreate', 'callJoin', 'callMute',
-    'callDeaf', 'callLeave', 'micTest', 'testSpeaker', 'printManual'];
+    'callDeaf', 'callLeave', 'micTest', 'testSpeaker'];
   for (const lang of ['es', 'en']) {
     page.run(`LANG = '${lang}'`);
     for (const fn of standIns) {
@@ -215,7 +215,4 @@ test('controls of features this version does not have yet say so, each in its pl
       assert.deepEqual(lastToast(page), { text: page.run('I18N[LANG].notYet'), ms: 5000 }, fn);
     }
   }
-  page.run("showTab('ayuda')");
-  assert.equal(page.$('#manDoc').textContent, page.run('I18N[LANG].notYet'));
-  assert.equal(page.$('#manBody').classList.contains('hide'), false);
 });

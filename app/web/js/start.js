@@ -10,7 +10,7 @@ function toggleLang() {
   post('/api/ajustes', { general: { idioma: LANG } }).catch(() => {});
   applyI18n();
   renderAll();
-  if (MANLANG) loadManual(LANG);
+  if (MAN) loadManual(LANG);
 }
 
 function renderAll() {
@@ -57,6 +57,8 @@ async function startPage() {
     if (ev.target === ev.currentTarget) closeModal();
   });
   window.addEventListener('beforeunload', onLeave);
+  $('#manToc').addEventListener('click', manualClick);
+  $('#manDoc').addEventListener('click', manualClick);
   try {
     await loadIdentity();
   } catch {

@@ -183,6 +183,13 @@ class Element {
   querySelector(selector) {
     return this.querySelectorAll(selector)[0] || null;
   }
+  closest(selector) {
+    const alternatives = selector.split(',').map((s) => parseSelector(s.trim()));
+    for (let node = this; node && node.nodeType === 1; node = node.parentNode) {
+      if (alternatives.some((parts) => parts.every((p) => p(node)))) return node;
+    }
+    return null;
+  }
   addEventListener(type, fn) {
     (this.listeners[type] ||= []).push(fn);
   }
@@ -191,6 +198,9 @@ class Element {
     const ev = { type, target: this, key: extra.key, stopPropagation: () => (stopped = true), preventDefault() {}, ...extra };
     for (let node = this; node && !stopped; node = node.parentNode) {
       ev.currentTarget = node;
+      // An inline handler of the markup (onclick="...") runs first, as in a browser.
+      const inline = node.getAttribute?.('on' + type);
+      if (inline && this.ownerDocument.runInline) this.ownerDocument.runInline(inline, node, ev);
       for (const fn of node.listeners?.[type] || []) fn(ev);
     }
   }
@@ -358,6 +368,10 @@ export function loadPage({ fetch = async () => ({ status: 200, body: {} }), stor
     Audio: fakes.Audio,
     queueMicrotask,
     confirm: () => confirmAnswer,
+    opened: [],
+    open(url, target) {
+      ctx.opened.push([url, target]);
+    },
     scrollTo() {},
     addEventListener(type, fn) {
       (ctx.listeners[type] ||= []).push(fn);
@@ -376,6 +390,9 @@ export function loadPage({ fetch = async () => ({ status: 200, body: {} }), stor
   ctx.window = ctx;
   ctx.sandboxNow = () => timers.now;
   vm.createContext(ctx);
+  document.runInline = (code, node, ev) => {
+    if (vm.runInContext(`(function (event) { ${code}\n})`, ctx).call(node, ev) === false) ev.preventDefault();
+  };
   vm.runInContext('Date.now = () => sandboxNow();', ctx);
   vm.runInContext("let TOKEN = '0123456789abcdef0123456789abcdef'; const VER = '0.4.3';", ctx, { filename: 'inline' });
   vm.runInContext(readWeb('i18n.js'), ctx, { filename: 'i18n.js' });
