@@ -7,6 +7,7 @@ import { after, afterEach, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
+import { APP_VERSION } from '../../tests/rig/app_version.mjs';
 import { apiGet, apiPost, launchBrowser, screenshotPath, startPageProgram } from '../../tests/rig/browser.mjs';
 import { appScript, loadPage, readWeb, WEB } from './testing/page-sandbox.mjs';
 
@@ -79,8 +80,8 @@ const visibleTexts = (selector) =>
 
 test('the page loads with its token, version, fonts and pictures, without script errors', async () => {
   assert.match(token, /^[0-9a-f]{32}$/);
-  assert.equal(await page.evaluate(() => VER), '0.4.3');
-  assert.equal(await page.textContent('#appVer'), 'v0.4.3');
+  assert.equal(await page.evaluate(() => VER), APP_VERSION);
+  assert.equal(await page.textContent('#appVer'), 'v' + APP_VERSION);
   assert.equal(await page.evaluate(() => document.documentElement.lang), 'es');
   const fonts = await page.evaluate(async () => {
     await document.fonts.load('700 16px Raj');

@@ -7,6 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import vm from 'node:vm';
 import { fileURLToPath } from 'node:url';
+import { APP_VERSION } from '../../../tests/rig/app_version.mjs';
 import { browserFakes } from './browser-fakes.mjs';
 
 export const WEB = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
@@ -394,7 +395,7 @@ export function loadPage({ fetch = async () => ({ status: 200, body: {} }), stor
     if (vm.runInContext(`(function (event) { ${code}\n})`, ctx).call(node, ev) === false) ev.preventDefault();
   };
   vm.runInContext('Date.now = () => sandboxNow();', ctx);
-  vm.runInContext("let TOKEN = '0123456789abcdef0123456789abcdef'; const VER = '0.4.3';", ctx, { filename: 'inline' });
+  vm.runInContext(`let TOKEN = '0123456789abcdef0123456789abcdef'; const VER = '${APP_VERSION}';`, ctx, { filename: 'inline' });
   vm.runInContext(readWeb('i18n.js'), ctx, { filename: 'i18n.js' });
   vm.runInContext(appScript(), ctx, { filename: 'app.js' });
   return {
