@@ -205,7 +205,13 @@ test('a failed direct connection tries the relay at once; the technician asks th
   assert.equal(host.run('!!HSES'), true);
   host.pc.setState('failed');
   await settle();
-  assert.equal(host.run('HSES'), null, 'a failure after the retry ends the session');
+  assert.equal(host.run('!!HSES'), true, 'a failure while the retry runs is left to its timer');
+  host.timers.advance(29999);
+  await settle();
+  assert.equal(host.run('!!HSES'), true);
+  host.timers.advance(1);
+  await settle();
+  assert.equal(host.run('HSES'), null, 'still not connected 30 s after the retry began');
   assert.deepEqual(host.toast(), { text: host.t('connFailTurn'), ms: 14000 });
 
   const tech = await giving();
@@ -214,6 +220,28 @@ test('a failed direct connection tries the relay at once; the technician asks th
   assert.deepEqual(tech.ws.sent.filter((m) => m.t === 'signal').map((m) => m.data), [{ relay: 1 }]);
   assert.equal(tech.pc.config.iceTransportPolicy, 'relay');
   assert.equal(tech.$('#vWaitTxt').textContent, tech.t('tryRelay'));
+
+  // Both first attempts fail at once: the host's retry offer reaches the technician, whose own
+  // "failed" of the first attempt comes a moment later; the retry goes on and connects.
+  const both = await giving();
+  both.ws.receive({ t: 'signal', data: { sdp: { type: 'offer', sdp: SESSION_SDP } } });
+  await settle();
+  both.ws.receive({ t: 'signal', data: { sdp: { type: 'offer', sdp: SESSION_SDP } } });
+  await settle();
+  both.pc.setState('failed');
+  await settle();
+  assert.equal(both.run('TS.size'), 1, 'the first attempt\'s failure does not end the retry');
+  assert.deepEqual(both.ws.sent.filter((m) => m.t === 'signal' && m.data.relay), [], 'no second retry asked');
+  both.pc.setState('connected');
+  both.timers.advance(60000);
+  await settle();
+  assert.equal(both.run('TS.size'), 1);
+
+  // A session that is relay-only from the start has no retry running: a failure ends it.
+  const relayOnly = await hosting({ settings: { general: { conexion: 'relevo' } } });
+  relayOnly.pc.setState('failed');
+  await settle();
+  assert.equal(relayOnly.run('HSES'), null);
 
   const asked = await hosting();
   asked.reg.receive({ t: 'signal', sid: 's1', data: { relay: 1 } });

@@ -35,7 +35,7 @@ function newSession(role, fields) {
   SESN++;
   return {
     k: (role === 'host' ? 'h' : 't') + SESN, role, sid: null, peer: '', peerId: '', ice: [],
-    pc: null, dc: {}, ws: null, accepted: false, connected: false, started: 0, relayTried: false, dead: false,
+    pc: null, dc: {}, ws: null, accepted: false, connected: false, started: 0, relayTried: false, relayRetry: false, dead: false,
     sigq: [], iceq: [], signals: Promise.resolve(),
     connTimer: null, lostT: null, waitT: null, statT: null, ping: null,
     screen: null, vtx: null, atx: null, voice: null, vid: null, aud: null, vaud: null, audioPipe: null, line: null,
@@ -94,7 +94,10 @@ function onPcState(s, pc) {
     sessionsChanged();
     if (s.role === 'tech') vwait(s);
   } else if (state === 'failed') {
-    if (s.connected || !tryRelay(s, 'falló la directa')) endSession(s, 'lost');
+    // While a retry through the relay runs, a failure (often the first attempt's, arriving
+    // just after the other side started the retry) is left to the retry's timer.
+    if (s.connected) endSession(s, 'lost');
+    else if (!s.relayRetry && !tryRelay(s, 'falló la directa')) endSession(s, 'lost');
   } else if (state === 'disconnected') {
     clearTimeout(s.lostT);
     s.lostT = setTimeout(() => {
@@ -117,6 +120,7 @@ function tryRelay(s, reason) {
   const pc = s.pc;
   if (s.dead || !pc || s.connected || s.relayTried || !hasTurn(s)) return false;
   s.relayTried = true;
+  s.relayRetry = true;
   diag(`[CONEXION] la conexión directa no se logró (${reason}, rol ${s.role}): reintento por el relevo TURN`);
   setRelayPolicy(pc);
   if (s.role === 'host') {
@@ -209,6 +213,7 @@ async function applyDescription(s, pc, desc) {
   // A second offer before the connection is the host's retry through the relay.
   if (s.role === 'tech' && offer && pc.remoteDescription && !s.connected && !s.relayTried && hasTurn(s)) {
     s.relayTried = true;
+    s.relayRetry = true;
     setRelayPolicy(pc);
     vwait(s, t('tryRelay'));
     armConnTimer(s, pc, RELAY_MS);
