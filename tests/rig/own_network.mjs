@@ -127,15 +127,34 @@ function nft(script) {
   execFileSync('nft', ['-f', '-'], { input: script, stdio: ['pipe', 'ignore', 'pipe'] });
 }
 
+const TURN_PORTS = `{ ${RIG_NET.turnPort}, ${RIG_NET.relayPorts[0]}-${RIG_NET.relayPorts[1]} }`;
+
+function blockPaths(...passing) {
+  nft([
+    'flush chain inet vtsrig direct',
+    ...passing.map((rule) => `add rule inet vtsrig direct ${rule} accept`),
+    'add rule inet vtsrig direct meta l4proto { tcp, udp } counter drop',
+    '',
+  ].join('\n'));
+}
+
 // Blocks every TCP and UDP path between the pair's addresses but those to and from the TURN
 // server (its port and its relay ports): the PCs can then meet only through the relay.
 export function blockDirectPaths() {
-  const turn = `{ ${RIG_NET.turnPort}, ${RIG_NET.relayPorts[0]}-${RIG_NET.relayPorts[1]} }`;
-  nft(`flush chain inet vtsrig direct
-add rule inet vtsrig direct meta l4proto { tcp, udp } th dport ${turn} accept
-add rule inet vtsrig direct meta l4proto { tcp, udp } th sport ${turn} accept
-add rule inet vtsrig direct meta l4proto { tcp, udp } counter drop
-`);
+  blockPaths(`meta l4proto { tcp, udp } th dport ${TURN_PORTS}`, `meta l4proto { tcp, udp } th sport ${TURN_PORTS}`);
+}
+
+// Like blockDirectPaths, but STUN messages (first byte 0 to 3) still pass on the direct paths,
+// as through a firewall that lets connectivity checks by and stops everything else: ICE then
+// chooses a direct pair on which nothing else ever arrives.
+export function blockDirectMedia() {
+  blockPaths(`meta l4proto { tcp, udp } th dport ${TURN_PORTS}`, `meta l4proto { tcp, udp } th sport ${TURN_PORTS}`,
+    'meta l4proto udp @th,64,8 0-3');
+}
+
+// Blocks every TCP and UDP path between the pair's addresses, the TURN server's included.
+export function blockAllPaths() {
+  blockPaths();
 }
 
 export function allowDirectPaths() {

@@ -23,7 +23,7 @@ import { devToolsPortFile, installBrowserShim, runningChromium } from './browser
 import { ownWinePrefix, startDummyDisplay, startXvfb } from './displays.mjs';
 import { openLocalApi } from './local_api.mjs';
 import {
-  allowDirectPaths, blockDirectPaths, blockedPackets, inOwnNetwork, killNamespaceProcesses, onNetworkExit, strayPackets,
+  allowDirectPaths, blockAllPaths, blockDirectMedia, blockDirectPaths, blockedPackets, inOwnNetwork, killNamespaceProcesses, onNetworkExit, strayPackets,
 } from './own_network.mjs';
 import { startSignalServer } from './signal_process.mjs';
 import { startTurnServer } from './turn_server.mjs';
@@ -95,7 +95,7 @@ export async function startTwoPcRig({ monitors = 1, a = {}, b = {}, signalEnv = 
     }
     return {
       dir, turn, signal, a: pcA, b: pcB, pcs: [pcA, pcB], stop,
-      blockDirectPaths, allowDirectPaths, blockedPackets, strayPackets,
+      blockDirectPaths, blockDirectMedia, blockAllPaths, allowDirectPaths, blockedPackets, strayPackets,
     };
   } catch (e) {
     await stop();
