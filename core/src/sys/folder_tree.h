@@ -44,7 +44,7 @@ bool is_in_use_or_denied(const IoStatus& status);
 IoStatus remove_tree(const fs::path& path);
 
 // The system's full path name: relative to the current folder, "." and ".." taken away
-// without looking at the disk; nothing when the system refuses the text.
+// without looking at the disk; nothing for the empty text or when the system refuses it.
 std::optional<fs::path> full_path(const fs::path& path);
 
 // The name the system itself gives an existing entry, every link along the path resolved;

@@ -85,6 +85,7 @@ IoStatus remove_tree(const fs::path& path) {
 }
 
 std::optional<fs::path> full_path(const fs::path& path) {
+  if (path.empty()) return std::nullopt;
   std::error_code ec;
   fs::path full = fs::absolute(path, ec);
   if (ec) return std::nullopt;

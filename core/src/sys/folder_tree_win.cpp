@@ -101,6 +101,7 @@ IoStatus remove_tree(const fs::path& path) {
 }
 
 std::optional<fs::path> full_path(const fs::path& path) {
+  if (path.empty()) return std::nullopt;
   const std::wstring w = path.wstring();
   DWORD size = GetFullPathNameW(w.c_str(), 0, nullptr, nullptr);
   if (size == 0) return std::nullopt;

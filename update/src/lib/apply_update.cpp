@@ -26,10 +26,12 @@ struct InstallPaths {
   fs::path extract;  // data\actualizacion\nuevo
 };
 
-InstallPaths install_paths(const std::string& install_dir) {
-  const fs::path given = path_from_utf8(install_dir);
+// The paths of a run, below the install folder made complete; nothing when it cannot be.
+std::optional<InstallPaths> install_paths(const std::string& install_dir) {
+  const std::optional<fs::path> install = full_path(path_from_utf8(install_dir));
+  if (!install || !install->is_absolute()) return std::nullopt;
   InstallPaths p;
-  p.install = full_path(given).value_or(given);
+  p.install = *install;
   p.work = p.install / "data" / "actualizacion";
   p.log = p.work / "actualizacion.log";
   p.result = p.work / "resultado.json";
@@ -174,14 +176,20 @@ std::string replace_version(const fs::path& package, NewVersion& next, Run& run)
 }  // namespace
 
 InstallResult apply_update(const ApplyUpdateArgs& args, const InstallPacing& pacing) {
-  const InstallPaths paths = install_paths(args.install_dir);
-  (void)create_folders(paths.work);
-  Run run{paths, pacing, {}, {}, false};
-
   InstallResult result;
   result.version = args.version;
   result.from = args.from_version;
   result.time = unix_now_secs();
+  const std::optional<InstallPaths> found = install_paths(args.install_dir);
+  if (!found) {
+    // No folder to keep a log or a result in, and none to touch: the current folder is not one.
+    result.error = "carpeta de instalación no válida: " + args.install_dir;
+    return result;
+  }
+  const InstallPaths& paths = *found;
+  (void)create_folders(paths.work);
+  Run run{paths, pacing, {}, {}, false};
+
   run.log("Instalando v" + args.version + " sobre v" + args.from_version + " en " + path_to_utf8(paths.install));
   wait_for_old_process(args.pid, run);
 

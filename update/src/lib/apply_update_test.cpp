@@ -478,6 +478,22 @@ TEST(ApplyUpdate, StartsTheProgramAgain) {
             "No se pudo volver a abrir Vantri Support: no se encontró VantriSupport.exe");
 }
 
+// An install folder given as the empty text names no folder: the current folder is not taken
+// for it, and nothing is written, moved or started.
+TEST(ApplyUpdate, AnEmptyInstallFolderTouchesNothing) {
+  Folders s;
+  s.args.install_dir = "";
+  s.args.no_relaunch = false;
+  const fs::path work_here = fs::current_path() / "data" / "actualizacion";
+  const bool was_there = entry_kind(work_here).has_value();
+  const Tree before = snapshot(s.root);
+  const InstallResult result = apply_update(s.args, s.pacing);
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.error.value_or(""), "carpeta de instalación no válida: ");
+  EXPECT_EQ(snapshot(s.root), before);
+  EXPECT_EQ(entry_kind(work_here).has_value(), was_there);
+}
+
 TEST(ApplyUpdate, WaitsForTheOldProcessOnlyWhenGivenOne) {
   {
     Folders s;
