@@ -48,6 +48,8 @@ before(async () => {
     if (r.url().endsWith('/api/sesion') && r.failure()?.errorText === 'net::ERR_ABORTED') return;
     // The signalling server of this test is a closed port: its health and ICE list fail.
     if (r.url().startsWith(SIGNAL_SERVER + '/')) return;
+    // A POST with a stale token reloads the page, which may cut that POST's own answer.
+    if (r.headers()['x-token']?.startsWith('stale') && r.failure()?.errorText === 'net::ERR_ABORTED') return;
     problems.push(`request failed: ${r.url()}`);
   });
   page.on('response', (r) => {
