@@ -13,4 +13,7 @@ function sendChat() {
 // The chat line that says who connected.
 function chatSys() {}
 
+// A chat message from the other side of a session.
+function chatAdd() {}
+
 function renderChat() {}

@@ -32,5 +32,14 @@ function closeRing() {}
 // Ends a voice line; `notify` tells the other side.
 function lineEnd() {}
 
+// The other side of a session switched its voice on or off.
+function voicePeer() {}
+
+// The label of a session's voice button: off without a voice line, on hold, or on.
+function voiceBtnTxt(s) {
+  if (!s || !s.line) return t('callOff');
+  return t(s.line.held ? 'lnVoiceHeld' : 'callOn');
+}
+
 // The calls panel.
 function renderDock() {}
