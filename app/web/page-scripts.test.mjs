@@ -36,7 +36,7 @@ test('the joined script is strict and holds each file once, in order', () => {
 });
 
 // Functions of the browser that the page calls and the sandbox does not stand in for.
-const BROWSER_ONLY = new Set(['AudioContext']);
+const BROWSER_ONLY = new Set([]);
 
 test('every function the markup and the scripts call by name is defined', () => {
   const page = loadPage();

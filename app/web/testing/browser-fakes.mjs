@@ -49,8 +49,14 @@ export class FakeTrack {
     this.kind = kind;
     this.label = label;
     this.readyState = 'live';
+    this.enabled = true;
+    this.muted = false;
     this.onended = null;
+    this.endedListeners = [];
     this.stopped = false;
+  }
+  addEventListener(type, fn) {
+    if (type === 'ended') this.endedListeners.push(fn);
   }
   stop() {
     this.stopped = true;
@@ -63,12 +69,16 @@ export class FakeTrack {
   end() {
     this.readyState = 'ended';
     this.onended?.();
+    for (const fn of this.endedListeners) fn();
   }
 }
+
+let streamCount = 0;
 
 export class FakeMediaStream {
   constructor(tracks = []) {
     this.tracks = [...tracks];
+    this.id = 'stream' + ++streamCount;
   }
   getTracks() {
     return [...this.tracks];
@@ -82,16 +92,102 @@ export class FakeMediaStream {
 }
 
 export class FakeAudio {
-  constructor() {
+  constructor(world) {
+    this.world = world;
     this.srcObject = null;
     this.muted = false;
+    this.volume = 1;
+    this.sinkId = '';
     this.removed = false;
+    world.audios.push(this);
   }
   play() {
     return Promise.resolve();
   }
   remove() {
     this.removed = true;
+  }
+  // An output the world says is gone is refused, as a browser refuses an unknown device.
+  async setSinkId(id) {
+    if (this.world.badSinks.has(id)) throw Object.assign(new Error('device not found'), { name: 'NotFoundError' });
+    this.sinkId = id;
+  }
+}
+
+// An automation parameter of an audio node: its value and every change scheduled on it.
+function audioParam(value) {
+  const events = [];
+  const param = { value, events };
+  for (const name of ['setValueAtTime', 'linearRampToValueAtTime', 'exponentialRampToValueAtTime']) {
+    param[name] = (v, at) => (events.push([name, v, at]), param);
+  }
+  return param;
+}
+
+function audioNode(ctx, kind, fields = {}) {
+  const node = {
+    kind, ctx, outs: [],
+    connect(to) {
+      node.outs.push(to);
+      return to;
+    },
+    disconnect() {
+      node.outs = [];
+    },
+    ...fields,
+  };
+  ctx.nodes.push(node);
+  return node;
+}
+
+// An audio context that records the graph the page builds. An analyser fed by a stream reads
+// the stream's `level` (a square wave of that amplitude, so its root mean square is the level).
+export class FakeAudioContext {
+  constructor(world, options = {}) {
+    this.options = options;
+    this.sampleRate = options.sampleRate || 48000;
+    this.state = 'running';
+    this.currentTime = 0;
+    this.sinkId = '';
+    this.nodes = [];
+    this.destination = audioNode(this, 'destination');
+    this.audioWorklet = { modules: [], addModule: async (url) => void this.audioWorklet.modules.push(url) };
+    world.audioContexts.push(this);
+  }
+  createMediaStreamSource(stream) {
+    return audioNode(this, 'source', { stream });
+  }
+  createMediaStreamDestination() {
+    return audioNode(this, 'streamDestination', { stream: new FakeMediaStream([new FakeTrack('audio', 'mix')]) });
+  }
+  createAnalyser() {
+    const ctx = this;
+    return audioNode(this, 'analyser', {
+      fftSize: 2048,
+      getFloatTimeDomainData(samples) {
+        const source = ctx.nodes.find((n) => n.kind === 'source' && n.outs.includes(this));
+        const level = Number(source?.stream?.level) || 0;
+        for (let i = 0; i < samples.length; i++) samples[i] = i % 2 ? -level : level;
+      },
+    });
+  }
+  createGain() {
+    return audioNode(this, 'gain', { gain: audioParam(1) });
+  }
+  createOscillator() {
+    const node = audioNode(this, 'oscillator', { type: 'sine', frequency: audioParam(440), started: null, stopped: null });
+    node.start = (at = 0) => (node.started = at);
+    node.stop = (at = 0) => (node.stopped = at);
+    return node;
+  }
+  async setSinkId(id) {
+    this.sinkId = id;
+  }
+  async resume() {
+    this.state = 'running';
+  }
+  async close() {
+    this.state = 'closed';
   }
 }
 
@@ -243,6 +339,20 @@ export function browserFakes(world) {
   world.pcs = [];
   world.captures = [];
   world.refuseSockets = false;
+  world.audios = [];
+  world.audioContexts = [];
+  world.badSinks = new Set();
+  // The devices the browser lists, and what opening a microphone does: `world.openMic(constraints)`
+  // returns a stream or throws (by default a stream with one live track of the chosen device).
+  world.devices = [];
+  world.micCalls = [];
+  world.openMic = (constraints) => {
+    const exact = constraints.audio && constraints.audio.deviceId && constraints.audio.deviceId.exact;
+    const device = world.devices.find((d) => d.kind === 'audioinput' && d.deviceId === (exact || 'default'));
+    return new FakeMediaStream([new FakeTrack('audio', device ? device.label : 'Micrófono')]);
+  };
+  world.deviceListeners = [];
+  world.keyboardLocks = [];
   return {
     WebSocket: class extends FakeWebSocket {
       constructor(url) {
@@ -256,11 +366,32 @@ export function browserFakes(world) {
     },
     RTCRtpReceiver: { getCapabilities: (kind) => (kind === 'video' ? { codecs: VIDEO_CODECS } : null) },
     MediaStream: FakeMediaStream,
-    Audio: FakeAudio,
+    Audio: class extends FakeAudio {
+      constructor() {
+        super(world);
+      }
+    },
+    AudioContext: class extends FakeAudioContext {
+      constructor(options) {
+        super(world, options);
+      }
+    },
     queueMicrotask,
+    keyboard: {
+      lock: async () => world.keyboardLocks.push('lock'),
+      unlock: () => world.keyboardLocks.push('unlock'),
+    },
     mediaDevices: {
       // The capture waits for the test: world.captures holds { options, resolve, reject }.
       getDisplayMedia: (options) => new Promise((resolve, reject) => world.captures.push({ options, resolve, reject })),
+      enumerateDevices: async () => world.devices.map((d) => ({ ...d })),
+      getUserMedia: async (constraints) => {
+        world.micCalls.push(constraints);
+        return world.openMic(constraints);
+      },
+      addEventListener: (type, fn) => {
+        if (type === 'devicechange') world.deviceListeners.push(fn);
+      },
     },
   };
 }

@@ -191,12 +191,20 @@ class Element {
     }
     return null;
   }
-  addEventListener(type, fn) {
+  addEventListener(type, fn, options) {
     (this.listeners[type] ||= []).push(fn);
+    (this.listenerOptions ||= {})[type] = options;
   }
   dispatch(type, extra = {}) {
     let stopped = false;
-    const ev = { type, target: this, key: extra.key, stopPropagation: () => (stopped = true), preventDefault() {}, ...extra };
+    const ev = {
+      type, target: this, key: extra.key, defaultPrevented: false,
+      stopPropagation: () => (stopped = true),
+      preventDefault() {
+        this.defaultPrevented = true;
+      },
+      ...extra,
+    };
     for (let node = this; node && !stopped; node = node.parentNode) {
       ev.currentTarget = node;
       // An inline handler of the markup (onclick="...") runs first, as in a browser.
@@ -204,6 +212,7 @@ class Element {
       if (inline && this.ownerDocument.runInline) this.ownerDocument.runInline(inline, node, ev);
       for (const fn of node.listeners?.[type] || []) fn(ev);
     }
+    return ev;
   }
   click() {
     this.dispatch('click');
@@ -213,8 +222,21 @@ class Element {
   }
   select() {}
   scrollIntoView() {}
+  // A test may give an element its box (`rect`); others measure 100 by 56 at the corner.
   getBoundingClientRect() {
-    return { left: 0, top: 0, width: 100, height: 56 };
+    return this.rect || { left: 0, top: 0, width: 100, height: 56 };
+  }
+  setPointerCapture(id) {
+    this.pointerCapture = id;
+  }
+  releasePointerCapture() {
+    this.pointerCapture = null;
+  }
+  // Full screen comes at once, and the document says so.
+  async requestFullscreen() {
+    const doc = this.ownerDocument;
+    doc.fullscreenElement = this;
+    for (const fn of doc.listeners.fullscreenchange || []) fn({});
   }
 }
 
@@ -285,6 +307,11 @@ function parseInto(doc, root, html) {
 export function parseDocument(html) {
   const doc = {
     activeElement: null,
+    fullscreenElement: null,
+    async exitFullscreen() {
+      doc.fullscreenElement = null;
+      for (const fn of doc.listeners.fullscreenchange || []) fn({});
+    },
     listeners: {},
     addEventListener(type, fn) {
       (this.listeners[type] ||= []).push(fn);
@@ -339,7 +366,7 @@ function fakeTimers() {
 
 // The page in a vm context. `fetch(path, init)` answers the page's requests: return
 // { status, body } (body turned into JSON) or throw. Returns the context and helpers.
-export function loadPage({ fetch = async () => ({ status: 200, body: {} }), storage = new Map(), storageFails = false, confirmAnswer = true } = {}) {
+export function loadPage({ fetch = async () => ({ status: 200, body: {} }), storage = new Map(), local = new Map(), storageFails = false, confirmAnswer = true } = {}) {
   const document = parseDocument(readWeb('index.html'));
   const timers = fakeTimers();
   const requests = [];
@@ -354,14 +381,24 @@ export function loadPage({ fetch = async () => ({ status: 200, body: {} }), stor
       storage.set(k, String(v));
     },
   };
+  const localStorage = {
+    getItem: (k) => (local.has(k) ? local.get(k) : null),
+    setItem: (k, v) => local.set(k, String(v)),
+  };
   const world = {};
   const fakes = browserFakes(world);
   const ctx = {
     console,
     document,
     sessionStorage,
+    localStorage,
     location: { reload: () => reloads.count++ },
-    navigator: { clipboard: { writeText: async () => { throw new Error('no clipboard here'); } }, mediaDevices: fakes.mediaDevices },
+    navigator: {
+      clipboard: { writeText: async () => { throw new Error('no clipboard here'); } },
+      mediaDevices: fakes.mediaDevices,
+      keyboard: fakes.keyboard,
+    },
+    AudioContext: fakes.AudioContext,
     WebSocket: fakes.WebSocket,
     RTCPeerConnection: fakes.RTCPeerConnection,
     RTCRtpReceiver: fakes.RTCRtpReceiver,
@@ -382,6 +419,9 @@ export function loadPage({ fetch = async () => ({ status: 200, body: {} }), stor
     clearTimeout: timers.clearTimeout,
     setInterval: timers.setInterval,
     clearInterval: timers.clearInterval,
+    // Animation frames come every 16 ms of the fake clock.
+    requestAnimationFrame: (fn) => timers.setTimeout(() => fn(timers.now), 16),
+    cancelAnimationFrame: timers.clearTimeout,
     fetch: async (path, init = {}) => {
       requests.push({ path, method: init.method || 'GET', body: init.body === undefined ? undefined : JSON.parse(init.body), headers: init.headers || {} });
       const answer = await fetch(path, init);
