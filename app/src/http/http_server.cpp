@@ -1,10 +1,11 @@
 // The one source file that uses Boost.Beast and Asio (a file with Beast takes long to compile).
 //
 // Each connection is served by one worker thread with blocking calls: it reads a request's
-// header, puts the request into the queue and waits until the request thread has answered and
-// dropped it; then it reads the next request on the same connection (keep-alive) or closes it.
-// The request thread reads the body itself, so a slow handler only ever holds its own
-// connection.
+// header, runs the handler on it (which reads the body itself and answers), then reads the next
+// request on the same connection (keep-alive) or closes it. A slow handler only ever holds its
+// own connection: a new connection gets a new worker while all are busy. Handing each request
+// to a thread of its own instead cost two thread switches per request, under Wine a large share
+// of a small request's time.
 #include "http/http_server.h"
 
 #include <utility>  // asio's headers need it first with GCC 12 in C++20 mode
@@ -92,28 +93,6 @@ class Connection {
   }
   tcp::socket socket;
   beast::flat_buffer buffer;
-
-  // The request thread is done with the current request; whether the connection may carry on.
-  void request_done(bool keep_open) {
-    std::lock_guard lock(mutex_);
-    outcome_ = keep_open ? Outcome::KeepOpen : Outcome::Close;
-    changed_.notify_one();
-  }
-
-  // Waits for request_done of the request just queued.
-  bool wait_request_done() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return outcome_ != Outcome::Pending; });
-    const bool keep_open = outcome_ == Outcome::KeepOpen;
-    outcome_ = Outcome::Pending;
-    return keep_open;
-  }
-
- private:
-  enum class Outcome { Pending, KeepOpen, Close };
-  SlimMutex mutex_;
-  SlimCondition changed_;
-  Outcome outcome_ = Outcome::Pending;
 };
 
 // Sockets are not handed to the programs this one starts, which would otherwise keep the port
@@ -155,12 +134,13 @@ void close_connection(tcp::socket& socket) {
   socket.close(ec);
 }
 
-// One request as the router sees it; the worker of its connection waits until it is dropped.
+// One request as the router sees it. When it is dropped, `keep_open` tells the worker of its
+// connection whether the connection may carry on.
 class BeastRequest final : public HttpRequest {
  public:
-  BeastRequest(std::shared_ptr<Connection> connection, std::unique_ptr<RequestParser> parser)
-      : connection_(std::move(connection)), parser_(std::move(parser)) {
-    const auto& message = parser_->get();
+  BeastRequest(Connection& connection, RequestParser& parser, bool& keep_open)
+      : connection_(connection), parser_(parser), keep_open_(keep_open) {
+    const auto& message = parser_.get();
     for (const auto& field : message) {
       headers_.push_back(HttpHeader{std::string(field.name_string()), std::string(field.value())});
     }
@@ -169,40 +149,40 @@ class BeastRequest final : public HttpRequest {
   ~BeastRequest() override {
     // The connection carries on only when this request was answered in full and nothing of
     // it is left unread.
-    connection_->request_done(answered_well_ && may_keep_alive());
+    keep_open_ = answered_well_ && may_keep_alive();
   }
 
   std::string_view method() const override {
-    const auto m = parser_->get().method_string();
+    const auto m = parser_.get().method_string();
     return std::string_view(m.data(), m.size());
   }
   std::string_view url() const override {
-    const auto t = parser_->get().target();
+    const auto t = parser_.get().target();
     return std::string_view(t.data(), t.size());
   }
   const HeaderList& headers() const override { return headers_; }
 
   BodyRead read_body(std::size_t limit) override {
     BodyRead result;
-    if (parser_->is_done()) {
-      result.bytes = std::move(parser_->get().body());
+    if (parser_.is_done()) {
+      result.bytes = std::move(parser_.get().body());
       return result;
     }
-    const auto announced = parser_->content_length();
+    const auto announced = parser_.content_length();
     if (announced && *announced > limit) {
       result.too_large = true;
       return result;
     }
     send_continue_when_expected();
     beast::error_code ec;
-    parser_->body_limit(limit);
-    http::read(connection_->socket, connection_->buffer, *parser_, ec);
+    parser_.body_limit(limit);
+    http::read(connection_.socket, connection_.buffer, parser_, ec);
     if (ec == http::error::body_limit) {
       result.too_large = true;
       return result;
     }
     // The body is read once; it moves to the caller.
-    result.bytes = std::move(parser_->get().body());
+    result.bytes = std::move(parser_.get().body());
     return result;
   }
 
@@ -217,7 +197,7 @@ class BeastRequest final : public HttpRequest {
     response.keep_alive(may_keep_alive());
     response.prepare_payload();
     beast::error_code ec;
-    http::write(connection_->socket, response, ec);
+    http::write(connection_.socket, response, ec);
     answered_well_ = !ec;
   }
 
@@ -233,36 +213,37 @@ class BeastRequest final : public HttpRequest {
     if (chunked) response.chunked(true);
     http::response_serializer<http::empty_body> serializer{response};
     beast::error_code ec;
-    http::write_header(connection_->socket, serializer, ec);
+    http::write_header(connection_.socket, serializer, ec);
     std::vector<char> piece(STREAM_PIECE);
     while (!ec) {
       const std::size_t n = body.read(piece.data(), piece.size());
       if (n == 0) break;
       if (chunked) {
-        net::write(connection_->socket, http::make_chunk(net::buffer(piece.data(), n)), ec);
+        net::write(connection_.socket, http::make_chunk(net::buffer(piece.data(), n)), ec);
       } else {
-        net::write(connection_->socket, net::buffer(piece.data(), n), ec);
+        net::write(connection_.socket, net::buffer(piece.data(), n), ec);
       }
     }
-    if (!ec && chunked) net::write(connection_->socket, http::make_chunk_last(), ec);
+    if (!ec && chunked) net::write(connection_.socket, http::make_chunk_last(), ec);
     answered_well_ = !ec && chunked;
   }
 
  private:
-  unsigned version() const { return parser_->get().version(); }
+  unsigned version() const { return parser_.get().version(); }
 
-  bool may_keep_alive() const { return parser_->get().keep_alive() && parser_->is_done(); }
+  bool may_keep_alive() const { return parser_.get().keep_alive() && parser_.is_done(); }
 
   void send_continue_when_expected() {
     const auto expect = find_header(headers_, "Expect");
     if (version() < 11 || !expect || ascii_lower(*expect) != "100-continue") return;
     http::response<http::empty_body> interim{http::status::continue_, 11};
     beast::error_code ec;
-    http::write(connection_->socket, interim, ec);
+    http::write(connection_.socket, interim, ec);
   }
 
-  std::shared_ptr<Connection> connection_;
-  std::unique_ptr<RequestParser> parser_;
+  Connection& connection_;
+  RequestParser& parser_;
+  bool& keep_open_;
   HeaderList headers_;
   bool answered_ = false;
   bool answered_well_ = false;
@@ -282,9 +263,9 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
   SlimCondition waiting_changed;
   std::size_t workers = 0;
   std::size_t idle_workers = 0;
-  // Requests waiting for the request loop.
-  std::deque<std::unique_ptr<HttpRequest>> requests;
-  SlimCondition requests_changed;
+  // Set once by serve(); workers take no connection before.
+  RequestWork work;
+  SlimCondition closed_changed;
   // Connections being served, so that close() can end them.
   std::set<Connection*> live;
   bool accept_ended = false;
@@ -382,7 +363,8 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
       {
         std::unique_lock lock(self->mutex);
         ++self->idle_workers;
-        self->waiting_changed.wait(lock, [&] { return self->closed || !self->waiting.empty(); });
+        self->waiting_changed.wait(
+            lock, [&] { return self->closed || (self->work && !self->waiting.empty()); });
         --self->idle_workers;
         if (self->closed) {
           --self->workers;
@@ -410,31 +392,27 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
       if (closed) return;
       live.insert(connection.get());
     }
-    while (true) {
-      auto parser = std::make_unique<RequestParser>();
-      parser->header_limit(HEADER_LIMIT);
-      parser->body_limit(NO_BODY_LIMIT_YET);
+    while (!is_closed()) {
+      RequestParser parser;
+      parser.header_limit(HEADER_LIMIT);
+      parser.body_limit(NO_BODY_LIMIT_YET);
       beast::error_code ec;
-      http::read_header(connection->socket, connection->buffer, *parser, ec);
+      http::read_header(connection->socket, connection->buffer, parser, ec);
       if (ec) break;
-      if (!queue_request(std::make_unique<BeastRequest>(connection, std::move(parser)))) break;
-      if (!connection->wait_request_done()) break;
+      bool keep_open = false;
+      try {
+        BeastRequest request(*connection, parser, keep_open);
+        work(request);
+      } catch (...) {
+        keep_open = false;  // what the handler left on the connection cannot be trusted
+      }
+      if (!keep_open) break;
     }
     {
       std::lock_guard lock(mutex);
       live.erase(connection.get());
     }
     close_connection(connection->socket);
-  }
-
-  bool queue_request(std::unique_ptr<HttpRequest> request) {
-    {
-      std::lock_guard lock(mutex);
-      if (closed) return false;
-      requests.push_back(std::move(request));
-    }
-    requests_changed.notify_one();
-    return true;
   }
 };
 
@@ -476,22 +454,18 @@ std::shared_ptr<HttpServer> HttpServer::listen(std::uint16_t port, std::string* 
 
 std::uint16_t HttpServer::port() const { return impl_->port; }
 
-std::unique_ptr<HttpRequest> HttpServer::next_request() {
+void HttpServer::serve(RequestWork work) {
   std::unique_lock lock(impl_->mutex);
-  impl_->requests_changed.wait(lock, [&] { return impl_->closed || !impl_->requests.empty(); });
-  if (impl_->closed) return nullptr;
-  auto request = std::move(impl_->requests.front());
-  impl_->requests.pop_front();
-  return request;
+  impl_->work = std::move(work);
+  impl_->waiting_changed.notify_all();
+  impl_->closed_changed.wait(lock, [&] { return impl_->closed; });
 }
 
 void HttpServer::close() {
-  std::deque<std::unique_ptr<HttpRequest>> dropped;
   {
     std::lock_guard lock(impl_->mutex);
     if (impl_->closed) return;
     impl_->closed = true;
-    dropped.swap(impl_->requests);
     for (Connection* c : impl_->live) {
       beast::error_code ec;
       c->socket.shutdown(tcp::socket::shutdown_both, ec);
@@ -499,7 +473,6 @@ void HttpServer::close() {
     impl_->waiting.clear();
   }
   impl_->waiting_changed.notify_all();
-  impl_->requests_changed.notify_all();
+  impl_->closed_changed.notify_all();
   impl_->stop_accepting();
-  // `dropped` goes here, which lets the workers of those connections close them.
 }

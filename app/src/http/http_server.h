@@ -1,12 +1,16 @@
-// The HTTP/1.1 listener on 127.0.0.1: an accept thread, connection workers (four, and more
-// while all are busy) that read requests into one queue, and the answers written back. This
-// and http_server.cpp are the only code that knows the HTTP library.
+// The HTTP/1.1 listener on 127.0.0.1: an accept thread, and connection workers (four, and more
+// while all are busy) that read each request of their connection, run the handler on it and
+// write the answer back. This and http_server.cpp are the only code that knows the HTTP library.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "http/request.h"
+
+// What the server does with each request.
+using RequestWork = std::function<void(HttpRequest& request)>;
 
 class HttpServer {
  public:
@@ -22,12 +26,14 @@ class HttpServer {
   // The port actually listened on.
   std::uint16_t port() const;
 
-  // The next request from any connection, waiting while there is none; nothing once the
-  // server is closed. A connection reads its next request only after this one is answered
-  // and destroyed.
-  std::unique_ptr<HttpRequest> next_request();
+  // Runs `work` for every request from now on, on the worker of the request's connection, and
+  // returns once the server is closed. A connection reads its next request only after `work`
+  // has returned; a handler that blocks holds up its own connection only, because a new
+  // connection gets a new worker while all are busy. A `work` that throws closes the
+  // connection. Called once.
+  void serve(RequestWork work);
 
-  // Stops accepting, ends every open connection and wakes next_request. Idempotent.
+  // Stops accepting, ends every open connection and makes serve return. Idempotent.
   void close();
 
  private:

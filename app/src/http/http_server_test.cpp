@@ -193,7 +193,7 @@ class PieceSource : public ByteSource {
   std::size_t at_ = 0;
 };
 
-// A server on a free port whose requests go to the test's handler, each on its own thread.
+// A server on a free port whose requests go to the test's handler.
 class ServerFixture : public ::testing::Test {
  protected:
   // A handler that throws is logged, into the tests' own data folder.

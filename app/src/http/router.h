@@ -1,4 +1,4 @@
-// The router every request thread runs: the locality gate, the method split, the token of
+// The router every request runs through: the locality gate, the method split, the token of
 // POSTs, the body, then the route of the table that the state carries.
 #pragma once
 #include "http/request.h"

@@ -1,4 +1,4 @@
-// What every request thread of the local server reads: made once at start-up, never changed,
+// What every request of the local server reads: made once at start-up, never changed,
 // shared by reference counting.
 #pragma once
 #include <cstdint>
