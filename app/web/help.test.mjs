@@ -89,3 +89,45 @@ test('a manual that cannot be had shows the program\'s message, or "…", and le
     assert.equal(page.$('#manToc').querySelectorAll('a').length, 3, 'the contents stay');
   }
 });
+
+test('a manual on its way is not asked for again; a language switch before any visit asks for nothing', async () => {
+  const page = await helpPage();
+  page.run("showTab('ayuda'); showTab('conectar'); showTab('ayuda')");
+  await settle();
+  assert.deepEqual(fetched(page), ['/api/manual?lang=es'], 'shown twice while the first answer is on its way');
+  page.run('navRefresh()');
+  await settle();
+  assert.deepEqual(fetched(page), ['/api/manual?lang=es', '/api/manual?lang=es'], 'the refresh button asks again');
+  const unseen = await helpPage();
+  unseen.run('toggleLang()');
+  await settle();
+  assert.deepEqual(fetched(unseen), []);
+  unseen.run('printManual()');
+  assert.deepEqual(unseen.ctx.opened, [['/manual/imprimir?lang=en', '_blank']], 'printing before any visit: the page language');
+});
+
+test('an answer that comes after a newer request is not shown; a failed one is asked for again on the next visit', async () => {
+  const waiting = {};
+  const later = (lang) => () => new Promise((resolve) => (waiting[lang] = () => resolve(manual(lang))));
+  const page = await helpPage({ 'GET /api/manual?lang=es': later('es'), 'GET /api/manual?lang=en': later('en') });
+  const es = page.run("loadManual('es')");
+  const en = page.run("loadManual('en')");
+  await settle();
+  waiting.en();
+  await en;
+  waiting.es();
+  await es;
+  assert.equal(page.run('MAN.lang'), 'en');
+  assert.equal(page.$('#manTitle').textContent, 'User manual');
+  assert.deepEqual([page.$('#manEs').classList.contains('on'), page.$('#manEn').classList.contains('on')], [false, true]);
+
+  let down = true;
+  const retry = await helpPage({ 'GET /api/manual?lang=es': () => (down ? { ok: false, msg: 'sin manual' } : manual('es')) });
+  retry.run("showTab('ayuda')");
+  await settle();
+  down = false;
+  retry.run("showTab('conectar'); showTab('ayuda')");
+  await settle();
+  assert.deepEqual(fetched(retry), ['/api/manual?lang=es', '/api/manual?lang=es']);
+  assert.equal(retry.$('#manTitle').textContent, 'Manual de usuario');
+});

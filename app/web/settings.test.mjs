@@ -133,7 +133,7 @@ test('what a save restarts: the registration when the server, the name or the av
   }
 });
 
-test('saving: start with Windows only when it changed, its message shown; a new language redraws the page', async () => {
+test('saving: start with Windows only when it changed, its message shown; a new language redraws the page and the manual', async () => {
   const page = settingsPage({
     settings: { general: { idioma: 'es' }, recibir: {}, llamada: {} },
     state: { inicio_windows: false },
@@ -148,13 +148,14 @@ test('saving: start with Windows only when it changed, its message shown; a new 
   page.$('#s_autostart').checked = true;
   page.$('#s_idioma').value = 'en';
   page.ctx.toast = (text, ms) => page.run('SHOWN').push([text, ms ?? 3600]);
-  page.run('var SHOWN = []');
+  page.run("var SHOWN = []; MANLANG = 'es'");
   await page.run('saveSettings()');
   assert.deepEqual(page.requests.filter((r) => r.path === '/api/inicio_windows').map((r) => r.body), [{ on: true }]);
   assert.deepEqual(plain(page.run('SHOWN')), [['No se pudo crear la tarea', 6000], ['Settings saved', 3600]]);
   assert.equal(page.run('LANG'), 'en');
   assert.equal(page.$('#topTitle').textContent, 'Connect');
   assert.equal(page.document.documentElement.lang, 'en');
+  assert.deepEqual(page.requests.filter((r) => r.path.startsWith('/api/manual')).map((r) => r.path), ['/api/manual?lang=en'], 'the manual shown follows');
 });
 
 test('shortcuts, a new ID and uninstall: what each says', async () => {
@@ -215,4 +216,17 @@ test('controls of features this version does not have yet say so', async () => {
       assert.deepEqual(lastToast(page), { text: page.run('I18N[LANG].notYet'), ms: 5000 }, fn);
     }
   }
+});
+
+test('the language switched with the header button while the form shows is what a save keeps', async () => {
+  const page = settingsPage({ settings: { general: { idioma: 'es', nombre: '' } }, routes: { 'POST /api/ajustes': (body) => ({ body: { ok: true, ajustes: { general: { idioma: 'en' }, ...body } } }) } });
+  await page.run("showTab('ajustes'); loadSettings()");
+  page.$('#s_nombre').value = 'Caja 3';
+  page.run('toggleLang()');
+  assert.equal(page.$('#s_idioma').value, 'en');
+  assert.equal(page.$('#s_nombre').value, 'Caja 3', 'an unsaved change stays');
+  await page.run('saveSettings()');
+  const saved = page.requests.filter((r) => r.path === '/api/ajustes' && r.method === 'POST').at(-1).body;
+  assert.deepEqual([saved.general.idioma, saved.general.nombre], ['en', 'Caja 3']);
+  assert.equal(page.run('LANG'), 'en');
 });

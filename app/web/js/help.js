@@ -3,11 +3,17 @@
 
 let MAN = null;                               // the last manual shown (the program's answer)
 let MANLANG = null;                           // the language asked for last
+let MAN_ASKED = 0;                            // counts requests, so a late answer is not shown
+let MAN_WAIT = null;                          // the language of the request under way
 
+// Shows the manual in `lang`; without one, in the language asked for last (else the page's),
+// unless the manual shown, or the one on its way, is already in it.
 async function loadManual(lang) {
   const want = lang || MANLANG || LANG;
-  if (!lang && MAN && MAN.lang === want) return;
+  if (!lang && (MAN_WAIT === want || (MAN && MAN.lang === want))) return;
   MANLANG = want;
+  const asked = ++MAN_ASKED;
+  MAN_WAIT = want;
   $('#manEs').classList.toggle('on', want === 'es');
   $('#manEn').classList.toggle('on', want === 'en');
   let reply;
@@ -16,13 +22,15 @@ async function loadManual(lang) {
   } catch {
     reply = null;
   }
+  if (asked !== MAN_ASKED) return;
+  MAN_WAIT = null;
   $('#manBody').classList.remove('hide');
   if (!reply || reply.ok !== true) {
     $('#manDoc').replaceChildren(el('div', { class: 'empty', text: String((reply && reply.msg) || '…') }));
     return;
   }
   MAN = reply;
-  const txt = reply.txt || {};
+  const txt = isAnswer(reply.txt) ? reply.txt : {};
   $('#manTitle').textContent = txt.title ?? '';
   $('#manVer').textContent = `${txt.ver ?? ''} ${reply.version ?? ''}`;
   $('#manTocT').textContent = txt.toc ?? '';

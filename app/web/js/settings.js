@@ -107,6 +107,12 @@ function settingsForm() {
   };
 }
 
+// The language was switched outside the form: its choice follows, so that a save does not switch
+// it back. Other fields keep what the user may have changed.
+function settingsLangChanged() {
+  $('#s_idioma').value = LANG;
+}
+
 async function saveSettings() {
   const form = settingsForm();
   const answer = await postOrNull('/api/ajustes', form);
@@ -130,6 +136,7 @@ async function saveSettings() {
     applyI18n();
     renderAll();
     drawSettings();
+    if (MANLANG) loadManual(LANG);
   }
   const serverChanged = !!ID && ID.servidor !== before.servidor;
   if (serverChanged || (ID && ID.nombre !== before.nombre) || !yes(AJ.recibir.disponible)) {

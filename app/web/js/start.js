@@ -10,7 +10,8 @@ function toggleLang() {
   post('/api/ajustes', { general: { idioma: LANG } }).catch(() => {});
   applyI18n();
   renderAll();
-  if (MAN) loadManual(LANG);
+  settingsLangChanged();
+  if (MANLANG) loadManual(LANG);
 }
 
 function renderAll() {
@@ -20,6 +21,7 @@ function renderAll() {
   renderHistory();
   renderHostStatus();
   sessionsChanged();
+  if (S.actualizacion) renderUpdates();
 }
 
 async function quitApp() {
@@ -65,6 +67,7 @@ async function startPage() {
     return; // without an identity there is nothing to register
   }
   await loadState();
+  updResume();
   renderHostStatus();
   hostConnect();
   iceServers();

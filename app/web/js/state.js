@@ -18,6 +18,7 @@ async function loadState() {
   renderRecents();
   renderHistory();
   renderPills();
+  if (S.actualizacion) renderUpdates();
 }
 
 function pill(cls, text, title) {

@@ -405,6 +405,7 @@ export function loadPage({ fetch = async () => ({ status: 200, body: {} }), stor
     MediaStream: fakes.MediaStream,
     Audio: fakes.Audio,
     queueMicrotask,
+    AbortController,
     confirm: () => confirmAnswer,
     opened: [],
     open(url, target) {
