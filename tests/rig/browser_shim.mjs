@@ -1,30 +1,37 @@
 #!/usr/bin/env node
 // The app window's browser under Wine: Debian's Chromium, started in place of a Windows browser.
 //
-// Wine runs a Linux executable that CreateProcessW names (any file name, with its run bit), with
-// the arguments intact. `install` puts a small script at the place where the program looks for
-// Microsoft Edge in a Wine prefix; the program then starts it with its own arguments (app mode,
-// window size, profile folder, automatic capture source...), and the script hands them to
+// Wine lists neither a Linux process nor its windows to a Windows program, so the program could
+// not find, show, close or end a Linux browser. `install` therefore puts two things where the
+// program looks for Microsoft Edge in a Wine prefix: msedge.exe, a Windows stand-in
+// (tests/standins/browser_proxy.cpp) whose process and out-of-sight window the program finds,
+// shows, closes and ends as it would the browser's; and a small script that the stand-in starts
+// (Wine runs a Linux executable that CreateProcessW names) with the program's own arguments (app
+// mode, window size, profile folder, automatic capture source...). The script hands them to
 // `browser`, which starts Chromium headed on the program's display (DISPLAY passes through Wine)
 // with the profile folder turned into its Linux path, plus the switches a Linux run needs
 // (--no-sandbox as root) and those given at install (a remote-debugging port for tests).
 //
+// `browser` then stays as long as the stand-in's process lives (Wine gives a Linux program no
+// pipe of a Windows one, so it looks at the process) and ends the real browser (SIGTERM) once it
+// has gone: closed (WM_CLOSE leaves "vts-window-closed" in the profile folder) or ended.
+//
 //   node browser_shim.mjs install <wine prefix> <state folder> [chromium switch...]
 //   node browser_shim.mjs browser <state folder> <switches as JSON> -- <program's arguments>
 //
-// The state folder gets one JSON line per start in calls.jsonl ({args, profile, started, pid}),
-// the PID of every Chromium started in chromium.pids (what tools/run ends), Chromium's output in
-// chromium.log and Chromium's HOME. The program cannot see a Linux
-// process or its windows (Wine lists neither), so it takes the browser for closed and starts it
-// again when it wants the window shown: a start for a profile whose Chromium still runs is
-// recorded (started false) and does nothing else, rather than opening a second page.
+// The state folder gets calls.jsonl, one JSON line per start ({time, args, profile, started,
+// pid}) and per end ({time, ended: "close" or "kill", pid}: the program closed the window or
+// ended the process), the PID of every Chromium in chromium.pids (what tools/run ends),
+// Chromium's output in chromium.log and Chromium's HOME.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { WIN_BUILD, winPath } from './wine.mjs';
 
 export const CHROMIUM = process.env.VTS_CHROMIUM || '/usr/bin/chromium';
 const SELF = fileURLToPath(import.meta.url);
+const PROXY = path.join(WIN_BUILD, 'standins', 'vts-browser-proxy.exe');
 
 // Where the program finds Microsoft Edge first under a 64-bit prefix.
 export function shimPath(prefix) {
@@ -44,15 +51,18 @@ function quote(text) {
 
 export function installBrowserShim(prefix, stateDir, switches = []) {
   const target = shimPath(prefix);
-  fs.mkdirSync(path.dirname(target), { recursive: true });
+  const folder = path.dirname(target);
+  fs.mkdirSync(folder, { recursive: true });
   fs.mkdirSync(stateDir, { recursive: true });
-  const script = [
+  const script = path.join(folder, 'vts-chromium');
+  fs.writeFileSync(script, [
     '#!/bin/sh',
     '# Vantri Support: the app window opens in Debian\'s Chromium (tests/rig/browser_shim.mjs).',
     `exec ${quote(process.execPath)} ${quote(SELF)} browser ${quote(path.resolve(stateDir))} ${quote(JSON.stringify(switches))} -- "$@"`,
     '',
-  ].join('\n');
-  fs.writeFileSync(target, script, { mode: 0o755 });
+  ].join('\n'), { mode: 0o755 });
+  fs.copyFileSync(PROXY, target);
+  fs.writeFileSync(path.join(folder, 'browser-shim.txt'), winPath(script));
   return target;
 }
 
@@ -96,34 +106,85 @@ export function runningChromium(profile) {
   }
 }
 
-function runBrowser(stateDir, switches, programArgs) {
+// Ends a Chromium and waits (up to 10 s) until it has gone.
+async function endChromium(pid, profile) {
+  try {
+    process.kill(pid, 'SIGTERM');
+  } catch {}
+  for (let i = 0; i < 100 && runningChromium(profile) === pid; i++) await new Promise((r) => setTimeout(r, 100));
+  if (runningChromium(profile) === pid) process.kill(pid, 'SIGKILL');
+}
+
+function record(stateDir, entry) {
+  fs.appendFileSync(path.join(stateDir, 'calls.jsonl'), JSON.stringify({ time: new Date().toISOString(), ...entry }) + '\n');
+}
+
+function startChromium(stateDir, switches, args, profile) {
+  if (profile) {
+    fs.mkdirSync(profile, { recursive: true });
+    fs.rmSync(devToolsPortFile(profile), { force: true });
+  }
+  const home = path.join(stateDir, 'home');
+  fs.mkdirSync(home, { recursive: true });
+  const log = fs.openSync(path.join(stateDir, 'chromium.log'), 'a');
+  const root = process.getuid?.() === 0 ? ['--no-sandbox'] : [];
+  const child = spawn(CHROMIUM, [...args, ...root, ...switches], { detached: true, stdio: ['ignore', log, log], env: { ...process.env, HOME: home } });
+  child.unref();
+  if (profile) fs.writeFileSync(path.join(profile, PID_FILE), String(child.pid));
+  fs.appendFileSync(path.join(stateDir, 'chromium.pids'), `${child.pid}\n`);
+  return child.pid;
+}
+
+// The Linux PID of the stand-in that started this shim: the newest live process whose command
+// line is the stand-in's (msedge.exe) with the same profile folder; null when there is none.
+function standIn(programArgs) {
+  const profileArg = programArgs.find((a) => a.startsWith('--user-data-dir='));
+  if (!profileArg) return null;
+  let newest = null;
+  for (const pid of fs.readdirSync('/proc').filter((p) => /^\d+$/.test(p)).map(Number)) {
+    let line;
+    let started;
+    try {
+      line = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').replaceAll('\0', ' ').trim();
+      started = Number(fs.readFileSync(`/proc/${pid}/stat`, 'utf8').replace(/^.*\) /s, '').split(' ')[19]);
+    } catch {
+      continue;
+    }
+    if (!/^\S.*\\msedge\.exe /i.test(line) || !(line.includes(`${profileArg} `) || line.endsWith(profileArg))) continue;
+    if (!newest || started >= newest.started) newest = { pid, started };
+  }
+  return newest && newest.pid;
+}
+
+function alive(pid) {
+  try {
+    return !/^\d+ \(.*\) Z/.test(fs.readFileSync(`/proc/${pid}/stat`, 'utf8'));
+  } catch {
+    return false;
+  }
+}
+
+async function runBrowser(stateDir, switches, programArgs) {
   const prefix = process.env.WINEPREFIX || path.join(process.env.HOME || '/root', '.wine');
   const { args, profile } = chromiumArguments(programArgs, prefix);
-  const record = { time: new Date().toISOString(), args: programArgs, profile, started: false, pid: null };
+  const proxy = standIn(programArgs);
   const running = runningChromium(profile);
-  if (running) {
-    record.pid = running;
-  } else {
-    if (profile) {
-      fs.mkdirSync(profile, { recursive: true });
-      fs.rmSync(devToolsPortFile(profile), { force: true });
-    }
-    const home = path.join(stateDir, 'home');
-    fs.mkdirSync(home, { recursive: true });
-    const log = fs.openSync(path.join(stateDir, 'chromium.log'), 'a');
-    const root = process.getuid?.() === 0 ? ['--no-sandbox'] : [];
-    const child = spawn(CHROMIUM, [...args, ...root, ...switches], {
-      detached: true,
-      stdio: ['ignore', log, log],
-      env: { ...process.env, HOME: home },
-    });
-    child.unref();
-    record.started = true;
-    record.pid = child.pid;
-    if (profile) fs.writeFileSync(path.join(profile, PID_FILE), String(child.pid));
-    fs.appendFileSync(path.join(stateDir, 'chromium.pids'), `${child.pid}\n`);
+  // The stand-in starts a browser only when the program found none running: one left over is
+  // ended. Started by hand, the one that runs stays and no second page opens.
+  if (running && !proxy) {
+    record(stateDir, { args: programArgs, profile, started: false, pid: running });
+    return;
   }
-  fs.appendFileSync(path.join(stateDir, 'calls.jsonl'), JSON.stringify(record) + '\n');
+  if (running) await endChromium(running, profile);
+  const pid = startChromium(stateDir, switches, args, profile);
+  record(stateDir, { args: programArgs, profile, started: true, pid });
+  if (!proxy) return;
+  while (alive(proxy)) await new Promise((r) => setTimeout(r, 250));
+  const marker = path.join(profile, 'vts-window-closed');
+  const closed = fs.existsSync(marker);
+  fs.rmSync(marker, { force: true });
+  record(stateDir, { ended: closed ? 'close' : 'kill', pid });
+  if (runningChromium(profile) === pid) await endChromium(pid, profile);
 }
 
 if (process.argv[1] === SELF) {
@@ -131,7 +192,7 @@ if (process.argv[1] === SELF) {
   if (mode === 'install' && rest.length >= 2) {
     process.stdout.write(installBrowserShim(rest[0], rest[1], rest.slice(2)) + '\n');
   } else if (mode === 'browser' && rest[2] === '--') {
-    runBrowser(rest[0], JSON.parse(rest[1]), rest.slice(3));
+    await runBrowser(rest[0], JSON.parse(rest[1]), rest.slice(3));
   } else {
     process.stderr.write('usage: browser_shim.mjs install <prefix> <state folder> [switch...]\n'
       + '       browser_shim.mjs browser <state folder> <switches JSON> -- <arguments>\n');

@@ -12,8 +12,8 @@
 //   after(() => rig?.stop());
 //
 // Each PC (rig.a, rig.b) is the program started as a user starts it (app window and tray), its
-// page opened by the program itself through the browser shim (browser_shim.mjs) and attached
-// with playwright-core over the remote-debugging port: pc.page is that page.
+// page opened by the program itself through the browser stand-in and shim (browser_shim.mjs)
+// and attached with playwright-core over the remote-debugging port: pc.page is that page.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -144,6 +144,9 @@ async function startPc(life, rigDir, name, { monitors, signal, id, files = {}, a
       return pc.page.screenshot({ path: path.join(SCREENSHOTS, `${path.basename(process.argv[1], '.test.mjs')}-${name}-${label}.png`) });
     },
     pageErrors: [],
+    // After the program started its browser again (it had closed or ended it): attaches to the
+    // new one; pc.page and pc.browser are then its.
+    attach: () => attachPage(pc),
   };
   // Registered before anything can fail, so that the browser goes with the rest.
   life.after(() => closeBrowser(pc));
@@ -158,10 +161,10 @@ async function startPc(life, rigDir, name, { monitors, signal, id, files = {}, a
   return pc;
 }
 
-// Waits for the browser the program started through the shim, attaches to it and finds the
-// program's page in it.
+// Waits for the browser the program started last through the shim, attaches to it and finds
+// the program's page in it.
 async function attachPage(pc) {
-  const first = await waitFor(() => pc.shimCalls().find((c) => c.started),
+  const first = await waitFor(() => pc.shimCalls().findLast((c) => c.started && c.pid !== pc.chromiumPid),
     { timeoutMs: START_MS, what: `PC ${pc.name}: the program to start its browser` });
   pc.profile = first.profile;
   pc.chromiumPid = first.pid;

@@ -6,8 +6,11 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
+import path from 'node:path';
 import { RIG_NET, runInOwnNetwork } from './own_network.mjs';
+import { runningChromium } from './browser_shim.mjs';
 import { RIG_IDS, startTwoPcRig } from './two_pc.mjs';
+import { WIN_BUILD, waitFor, winPath } from './wine.mjs';
 
 await runInOwnNetwork();
 
@@ -27,14 +30,14 @@ test('each program opens its page in Chromium on its own display, with its own a
   for (const pc of rig.pcs) {
     const [first, ...later] = pc.shimCalls();
     assert.equal(first.started, true, `PC ${pc.name}: the first start runs Chromium`);
+    // The program finds its window (the stand-in's): it has not started the browser again.
+    assert.deepEqual(later, []);
     const profile = first.args.find((a) => a.startsWith('--user-data-dir=')).slice('--user-data-dir='.length);
     assert.match(profile, /^C:\\users\\[^\\]+\\AppData\\Local\\VantriSupport\\data\\ventana$/);
     assert.deepEqual(first.args.slice(0, 4), [
       `--app=${pc.url}`, '--window-size=1440,920', `--user-data-dir=${profile}`, '--auto-select-desktop-capture-source=Entire screen',
     ]);
     assert.equal(first.profile, `${pc.prefix}/dosdevices/c:/${profile.slice(3).replaceAll('\\', '/')}`);
-    // A later start (the program showing its window again) opens no second page.
-    for (const call of later) assert.deepEqual([call.started, call.pid], [false, first.pid]);
 
     const env = environmentOf(first.pid);
     assert.equal(env.DISPLAY, pc.display, `PC ${pc.name}: Chromium on the program's display`);
@@ -126,4 +129,15 @@ test('a plain peer connection crosses between the pages directly, relay-only thr
   assert.ok(rig.blockedPackets() > 0, 'the block dropped the direct attempts');
 
   assert.equal(rig.strayPackets(), 0, 'nothing was sent outside the test\'s own network');
+});
+
+test('quitting from the tray closes the app window: the program asks, and the real browser ends', async () => {
+  const pc = rig.b;
+  const [first] = pc.shimCalls();
+  const quit = await pc.wine(path.join(WIN_BUILD, 'standins', 'vts-tray-quit.exe'), [winPath(pc.dir)]);
+  assert.equal(quit.code, 0, 'the tray menu was found');
+  assert.equal(await pc.exited, 0);
+  await waitFor(() => pc.shimCalls().some((c) => c.ended), { what: 'the browser stand-in to end' });
+  assert.deepEqual(pc.shimCalls().slice(1).map(({ ended, pid }) => ({ ended, pid })), [{ ended: 'close', pid: first.pid }]);
+  await waitFor(() => !runningChromium(pc.profile), { what: 'Chromium to end' });
 });
