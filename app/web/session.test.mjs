@@ -109,7 +109,9 @@ test('the host\'s media in their fixed order, the three channels, the offer and 
   const page = await hosting({ settings: { recibir: { permitir_control: 'si' } } });
   const pc = page.pc;
   assert.deepEqual(plain(pc.config), { iceServers: TURN_ICE, bundlePolicy: 'max-bundle', iceTransportPolicy: 'all' });
-  assert.deepEqual(pc.transceivers.map((x) => [x.kind, x.direction, !!x.sender.track]), [['video', 'sendonly', true], ['audio', 'sendonly', false], ['audio', 'sendrecv', false]]);
+  // The PC's sound is shared (the setting's default): its track is on the second sender.
+  assert.deepEqual(pc.transceivers.map((x) => [x.kind, x.direction, !!x.sender.track]), [['video', 'sendonly', true], ['audio', 'sendonly', true], ['audio', 'sendrecv', false]]);
+  assert.equal(pc.transceivers[1].sender.track, page.world.audioContexts[0].nodes.find((n) => n.kind === 'worklet').outs[0].stream.getTracks()[0]);
   assert.equal(pc.transceivers[0].sender.track, page.track);
   assert.equal(pc.transceivers[0].streams[0].getTracks()[0], page.track);
   assert.deepEqual(pc.channels.map((c) => [c.label, plain(c.options ?? {})]), [['ctl', {}], ['file', {}], ['mov', { ordered: false, maxRetransmits: 0 }]]);
@@ -126,7 +128,7 @@ test('the host\'s media in their fixed order, the three channels, the offer and 
   assert.equal(page.$('#hostbar').querySelector('b').textContent, page.t('hbLive', 'Técnico Ana'));
   pc.channels[0].open();
   assert.deepEqual(plain(pc.channels[0].sent), [{
-    t: 'hello', name: 'RECEPCION', id: IDENTITY.id, control: true, audio: true, hasAudio: false,
+    t: 'hello', name: 'RECEPCION', id: IDENTITY.id, control: true, audio: true, hasAudio: true,
     mons: plain(s.allMons), mon: 0, monsw: true, surface: 'monitor', quality: 'auto', fps: 30, unattended: true, ver: page.run('VER'),
   }]);
   page.reg.receive({ t: 'signal', sid: 's1', data: { sdp: { type: 'answer', sdp: SESSION_SDP } } });

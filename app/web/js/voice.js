@@ -32,6 +32,12 @@ function closeRing() {}
 // Ends a voice line; `notify` tells the other side.
 function lineEnd() {}
 
+// Starts the voice line of a session.
+function lineSesStart() {}
+
+// Puts a held line back on the air.
+function lineFocus() {}
+
 // The other side of a session switched its voice on or off.
 function voicePeer() {}
 

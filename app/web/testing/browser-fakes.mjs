@@ -54,6 +54,11 @@ export class FakeTrack {
     this.onended = null;
     this.endedListeners = [];
     this.stopped = false;
+    this.contentHint = '';
+    this.constraints = [];
+  }
+  async applyConstraints(constraints) {
+    this.constraints.push(constraints);
   }
   addEventListener(type, fn) {
     if (type === 'ended') this.endedListeners.push(fn);
@@ -222,8 +227,15 @@ function transceiver(kind, init = {}, track = null) {
     streams: init.streams || [],
     sender: {
       track,
+      params: { encodings: [] },
       async replaceTrack(t) {
         this.track = t;
+      },
+      getParameters() {
+        return JSON.parse(JSON.stringify(this.params));
+      },
+      async setParameters(params) {
+        this.params = params;
       },
     },
     receiver: { track: new FakeTrack(kind, 'remote ' + kind) },
@@ -255,6 +267,7 @@ export class FakePeerConnection {
     this.closed = false;
     this.offers = [];
     this.stats = [];
+    this.added = [];
     world.pcs.push(this);
   }
   getConfiguration() {
@@ -298,6 +311,10 @@ export class FakePeerConnection {
     if (!this.remoteDescription) throw new Error('no remote description');
     this.candidates.push(candidate);
   }
+  // The test's side: a track arrives from the other end.
+  receiveTrack(track) {
+    this.ontrack?.({ track });
+  }
   async getStats() {
     return new Map(this.stats.map((r, i) => [String(i), r]));
   }
@@ -318,6 +335,15 @@ export class FakePeerConnection {
     this.ondatachannel?.({ channel: dc });
     return dc;
   }
+}
+
+// The worklet node of the page's PC sound: what the page posts to its port is kept.
+export function FakeAudioWorkletNode(context, name, options) {
+  const received = [];
+  return audioNode(context, 'worklet', {
+    name, options, received,
+    port: { postMessage: (data, transfer) => received.push({ data, transfer }) },
+  });
 }
 
 // The video codecs a browser offers, in its own order.
@@ -354,6 +380,7 @@ export function browserFakes(world) {
   world.deviceListeners = [];
   world.keyboardLocks = [];
   return {
+    AudioWorkletNode: FakeAudioWorkletNode,
     WebSocket: class extends FakeWebSocket {
       constructor(url) {
         super(world, url);

@@ -364,8 +364,19 @@ function fakeTimers() {
   return timers;
 }
 
+// A streamed body that gives the answer's chunks in order, then its end.
+function chunkReader(chunks) {
+  const left = [...chunks];
+  return {
+    getReader: () => ({
+      read: async () => (left.length ? { done: false, value: left.shift() } : { done: true, value: undefined }),
+    }),
+  };
+}
+
 // The page in a vm context. `fetch(path, init)` answers the page's requests: return
-// { status, body } (body turned into JSON) or throw. Returns the context and helpers.
+// { status, body } (body turned into JSON), with `headers` and `chunks` (a streamed body of
+// byte arrays) where the page reads them, or throw. Returns the context and helpers.
 export function loadPage({ fetch = async () => ({ status: 200, body: {} }), storage = new Map(), local = new Map(), storageFails = false, confirmAnswer = true } = {}) {
   const document = parseDocument(readWeb('index.html'));
   const timers = fakeTimers();
@@ -398,14 +409,17 @@ export function loadPage({ fetch = async () => ({ status: 200, body: {} }), stor
       mediaDevices: fakes.mediaDevices,
       keyboard: fakes.keyboard,
     },
-    AudioContext: fakes.AudioContext,
     WebSocket: fakes.WebSocket,
     RTCPeerConnection: fakes.RTCPeerConnection,
     RTCRtpReceiver: fakes.RTCRtpReceiver,
     MediaStream: fakes.MediaStream,
     Audio: fakes.Audio,
-    queueMicrotask,
+    AudioContext: fakes.AudioContext,
+    AudioWorkletNode: fakes.AudioWorkletNode,
     AbortController,
+    Blob,
+    URL,
+    queueMicrotask,
     confirm: () => confirmAnswer,
     opened: [],
     open(url, target) {
@@ -424,9 +438,17 @@ export function loadPage({ fetch = async () => ({ status: 200, body: {} }), stor
     requestAnimationFrame: (fn) => timers.setTimeout(() => fn(timers.now), 16),
     cancelAnimationFrame: timers.clearTimeout,
     fetch: async (path, init = {}) => {
-      requests.push({ path, method: init.method || 'GET', body: init.body === undefined ? undefined : JSON.parse(init.body), headers: init.headers || {} });
+      requests.push({ path, method: init.method || 'GET', body: init.body === undefined ? undefined : JSON.parse(init.body), headers: init.headers || {}, signal: init.signal });
       const answer = await fetch(path, init);
-      return { status: answer.status ?? 200, json: async () => (typeof answer.body === 'string' ? JSON.parse(answer.body) : answer.body) };
+      const status = answer.status ?? 200;
+      const headers = new Map(Object.entries(answer.headers ?? { 'Content-Type': 'application/json' }).map(([k, v]) => [k.toLowerCase(), String(v)]));
+      return {
+        status,
+        ok: status >= 200 && status < 300,
+        headers: { get: (name) => headers.get(String(name).toLowerCase()) ?? null },
+        body: answer.chunks ? chunkReader(answer.chunks) : null,
+        json: async () => (typeof answer.body === 'string' ? JSON.parse(answer.body) : answer.body),
+      };
     },
   };
   ctx.window = ctx;

@@ -36,15 +36,16 @@ export async function startedPage({ settings = {}, routes = {}, ready = true } =
     'POST /api/verificar': (body) => ({ ok: body.clave === IDENTITY.clave }),
     [`GET ${SERVER}/health`]: { app: 'vantrisupport', v: '1.0.0', turn: 'si' },
     [`GET ${SERVER}/ice`]: { iceServers: TURN_ICE },
+    [`GET /api/audio?t=${PAGE_TOKEN}`]: pcmStream([]),
     ...routes,
   };
   const page = loadPage({
     fetch: async (path, init = {}) => {
-      const answer = answers[`${init.method || 'GET'} ${path}`];
+      let answer = answers[`${init.method || 'GET'} ${path}`];
       if (answer === undefined) return { body: { ok: true } };
-      if (typeof answer === 'function') return { body: answer(init.body === undefined ? undefined : JSON.parse(init.body)) };
+      if (typeof answer === 'function') answer = await answer(init.body === undefined ? undefined : JSON.parse(init.body));
       if (answer instanceof Error) throw answer;
-      return { body: answer };
+      return answer && answer.chunks ? answer : { body: answer };
     },
   });
   page.answers = answers;
@@ -60,6 +61,14 @@ export async function startedPage({ settings = {}, routes = {}, ready = true } =
   page.diags = () => page.posted('/api/diag').map((b) => b.texto);
   page.t = (key, ...values) => page.run(`t(${[key, ...values].map((v) => JSON.stringify(v)).join(',')})`);
   return page;
+}
+
+// The token the sandbox's page holds.
+export const PAGE_TOKEN = '0123456789abcdef0123456789abcdef';
+
+// The program's PC-sound stream: raw PCM in these pieces, at `hz`.
+export function pcmStream(chunks, hz = '48000') {
+  return { headers: { 'Content-Type': 'application/octet-stream', 'X-Hz': hz }, chunks };
 }
 
 // A request as the server delivers it on the registration socket.
