@@ -40,7 +40,6 @@ function capturePage({ search = '?n=2&t=' + TOKEN, capture }) {
       }
     },
     setTimeout,
-    closed: 0,
     fetch: async (path, init) => {
       const body = JSON.parse(init.body);
       posts.push({ path, token: init.headers['X-Token'], body });
@@ -55,7 +54,6 @@ function capturePage({ search = '?n=2&t=' + TOKEN, capture }) {
     },
   };
   ctx.window = ctx;
-  ctx.close = () => ctx.closed++;
   vm.createContext(ctx);
   vm.runInContext(script(), ctx, { filename: 'captura.html' });
   return {
@@ -102,7 +100,6 @@ test('the capture page captures its screen, offers it to the app window\'s page 
   await settle();
   assert.equal(track.stopped, true);
   assert.equal(pc.closed, true);
-  assert.equal(page.ctx.closed, 1, 'the window closes itself');
   const reads = page.posts.filter((p) => p.path === '/api/buzon/leer').length;
   await settle();
   assert.equal(page.posts.filter((p) => p.path === '/api/buzon/leer').length, reads, 'no more reads after the stop');

@@ -16,20 +16,21 @@ function renderHostbar() {
   });
   const chat = el('button', { id: 'hbChat', class: 'btn sm', text: t('hbChat'), onclick: () => toggleChat(true) });
   if (s.unread > 0) chat.append(el('span', { class: 'badge', text: String(s.unread) }));
-  bar.replaceChildren(...[
-    el('i', { class: 'dot' + (s.connected ? ' ok' : '') }),
-    el('b', { id: 'hbWho', text: t('hbLive', s.peer) }),
-    el('span', { id: 'hbT', class: 'mono', text: s.started ? mmss((Date.now() - s.started) / 1000) : '…' }),
-    el('span', { id: 'hbS', class: 'mono hbs', text: s.statTxt || '' }),
-    el('span', { class: 'grow' }),
-    onOff('hbCtl', 'hbCtl', s.control, () => hostSetControl(!HSES.control)),
-    onOff('hbAud', 'hbAudio', s.audio, () => hostSetAudio(!HSES.audio)),
-    el('button', { id: 'hbCall', class: 'btn sm' + (s.line ? ' on' : ''), text: voiceBtnTxt(s), onclick: () => sessionCallBtn(HSES) }),
-    chat,
-    el('button', { id: 'hbFile', class: 'btn sm', text: t('hbFile'), onclick: () => pickFile(HSES) }),
-    hostMonChoice(s),
-    el('button', { id: 'hbEnd', class: 'btn sm red', text: t('hbEnd'), onclick: () => endSession(HSES, 'local') }),
-  ].filter(Boolean));
+  bar.replaceChildren(
+    el('div', { class: 'hbinfo' },
+      el('div', { class: 'hbline' },
+        el('i', { class: 'dot' + (s.connected ? ' ok' : '') }),
+        el('b', { id: 'hbWho', text: t('hbLive', s.peer) }),
+        el('span', { id: 'hbT', class: 'mono', text: s.started ? mmss((Date.now() - s.started) / 1000) : '…' })),
+      el('span', { id: 'hbS', class: 'mono', text: s.statTxt || '' })),
+    el('div', { class: 'hbctl' },
+      onOff('hbCtl', 'hbCtl', s.control, () => hostSetControl(!HSES.control)),
+      onOff('hbAud', 'hbAudio', s.audio, () => hostSetAudio(!HSES.audio)),
+      el('button', { id: 'hbCall', class: 'btn sm' + (s.line ? ' on' : ''), text: voiceBtnTxt(s), onclick: () => sessionCallBtn(HSES) }),
+      chat,
+      el('button', { id: 'hbFile', class: 'btn sm', text: t('hbFile'), onclick: () => pickFile(HSES) }),
+      hostMonChoice(s),
+      el('button', { id: 'hbEnd', class: 'btn sm red', text: t('hbEnd'), onclick: () => endSession(HSES, 'local') })));
   bar.classList.remove('hide');
 }
 
