@@ -61,7 +61,10 @@ test('the form shows the settings: switches on unless off, choices with their de
   assert.equal(page.$('#s_srv').placeholder, 'https://senal.example.net');
   const boxes = [...page.$('#s_mons').querySelectorAll('label')].map((l) => [l.textContent, l.querySelector('.sMon').checked]);
   assert.deepEqual(boxes, [['🖥 1 · 1920×1080 ★', false], ['🖥 2 · 1280×1024', false], ['🖥 3 · 1024×768', true]]);
-  assert.deepEqual([...page.$('#s_mic').querySelectorAll('option')].map((o) => [o.textContent, o.dataset.n]), [['Mic USB', 'Mic USB']]);
+  // Before the microphone was ever allowed the browser names no device: the Windows default,
+  // then the stored choice as it was stored.
+  assert.deepEqual([...page.$('#s_mic').querySelectorAll('option')].map((o) => [o.textContent, o.dataset.n]),
+    [['Predeterminado de Windows', ''], ['Mic USB', 'Mic USB']]);
   for (const setting of [undefined, 'todos', '']) {
     page.run(`AJ.recibir.monitores = ${JSON.stringify(setting)}; drawSettings()`);
     assert.deepEqual([...page.document.querySelectorAll('.sMon')].map((b) => b.checked), [true, true, true], `monitores ${setting}`);
@@ -205,9 +208,8 @@ test('the server test asks the address in the field, or the one in use, and says
 
 test('controls of features this version does not have yet say so', async () => {
   const page = loadPage();
-  const standIns = ['techToggleCtl', 'techToggleAudio', 'techVol', 'techFull', 'keysMenu', 'clipMenu', 'typeText',
-    'qualMenu', 'screenMenu', 'toggleSessionCall', 'toggleChat', 'sendChat', 'pickFile', 'callCreate', 'callJoin', 'callMute',
-    'callDeaf', 'callLeave', 'micTest', 'testSpeaker'];
+  const standIns = ['keysMenu', 'clipMenu', 'typeText', 'qualMenu', 'screenMenu', 'toggleSessionCall', 'toggleChat', 'sendChat',
+    'pickFile', 'sendFiles', 'callCreate', 'callJoin', 'callMute', 'callDeaf', 'callLeave'];
   for (const lang of ['es', 'en']) {
     page.run(`LANG = '${lang}'`);
     for (const fn of standIns) {

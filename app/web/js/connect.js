@@ -36,11 +36,14 @@ function connectTo() {
     toast(t('sesMax', MAX_TS));
     return;
   }
-  const s = newSession('tech', { peerId: id, peer: prettyId(id), wantControl: $('#tCtl').checked, withPass: !!pass });
+  const s = newSession('tech', {
+    peerId: id, peer: prettyId(id), wantControl: $('#tCtl').checked, canControl: false, control: false, withPass: !!pass, uaAsked: false,
+    audioOn: true, vol: 1, hostAudio: false, mons: [], mon: 0, monsw: false, surface: '', quality: 'auto', fps: 30, unread: 0,
+  });
   TS.set(s.k, s);
   makeViewerEls(s);
   const shown = curS();
-  if (shown && shown.control) ctl(shown, { t: 'in', ev: [{ k: 'rel' }] });
+  if (shown && shown.control) release(shown);
   CUR = s.k;
   openViewer();
   vwait(s, t('connecting'));

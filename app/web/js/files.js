@@ -8,3 +8,8 @@ function pickFile() {
 }
 
 function fileMsg() {}
+
+// Files dropped on the viewer's picture.
+function sendFiles() {
+  notYet();
+}

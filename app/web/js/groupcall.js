@@ -2,6 +2,11 @@
 //
 // Not in this version yet: until it lands, its buttons say so.
 
+let CALLX = null;                              // the group call, with its microphone and members
+
+// The level meter of the call's microphone.
+function callMeter() {}
+
 function callCreate() {
   notYet();
 }

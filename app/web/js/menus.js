@@ -22,3 +22,13 @@ function qualMenu() {
 function screenMenu() {
   notYet();
 }
+
+// The scale of the picture: fitted to the viewer (letterboxed by the page's style) until the
+// choice of a real size lands.
+function applyScale() {}
+
+// The screen menu drawn again when the host's resolutions arrive.
+function openScreenMenu() {}
+
+// Adaptive resolution, taken up again when it was left on.
+function resAdaptive() {}

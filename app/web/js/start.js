@@ -60,6 +60,8 @@ async function startPage() {
   });
   window.addEventListener('beforeunload', onLeave);
   $('#manToc').addEventListener('click', manualClick);
+  wireViewer();
+  watchDevices();
   $('#manDoc').addEventListener('click', manualClick);
   try {
     await loadIdentity();

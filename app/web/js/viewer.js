@@ -1,11 +1,10 @@
 // The technician's viewer: a full-window overlay with one tab per session, the remote picture
-// and the text shown over it while the session waits or connects; and the list of open
-// sessions on the connect tab.
-//
-// Not in this version yet: control, sound, full screen and the bar's other controls (they say
-// so), input and the statistics line.
+// with the text shown over it while the session waits or connects, the bar of the session in
+// view (who, time, statistics, control, sound, monitors), the unattended prompt, full screen,
+// and which session is heard.
 
-// A session's media elements: its picture in the viewer, the host PC's sound and the voice.
+// A session's media elements: its picture in the viewer, the host PC's sound and the voice,
+// both on the chosen speaker.
 function makeViewerEls(s) {
   const video = document.createElement('video');
   video.autoplay = true;
@@ -13,13 +12,14 @@ function makeViewerEls(s) {
   video.playsInline = true;
   video.className = 'rv';
   video.dataset.k = s.k;
-  video.onresize = () => vwait(s);
+  video.onresize = () => {
+    vwait(s);
+    if (CUR === s.k) applyScale();
+  };
   $('#vbox').insertBefore(video, $('#vlayer'));
   s.vid = video;
-  s.aud = new Audio();
-  s.aud.autoplay = true;
-  s.vaud = new Audio();
-  s.vaud.autoplay = true;
+  s.aud = audioOut();
+  s.vaud = audioOut();
 }
 
 // The host's media, by their position in the offer: the picture, the PC's sound, the voice.
@@ -28,22 +28,17 @@ function techAttachTracks(s) {
   if (video) s.vid.srcObject = new MediaStream([video.receiver.track]);
   if (sound) {
     s.aud.srcObject = new MediaStream([sound.receiver.track]);
-    s.aud.muted = CUR !== s.k;
+    applyAudioFocus();
   }
   if (voice) {
     voice.direction = 'sendrecv';
     s.voice = voice;
-    s.vaud.srcObject = new MediaStream([voice.receiver.track]);
-  }
-}
-
-// Messages from the host on "ctl".
-function techCtl(s, m) {
-  if (m.t === 'hello' && typeof m.name === 'string' && m.name) {
-    s.peer = m.name;
-    sessionsChanged();
-  } else if (m.t === 'bye') {
-    endSession(s, 'peer', false);
+    const stream = new MediaStream([voice.receiver.track]);
+    s.vaud.srcObject = stream;
+    if (s.line) {
+      voice.sender.replaceTrack(s.line.track).catch(() => {});
+      lineRemote(s.line, stream);
+    }
   }
 }
 
@@ -57,55 +52,49 @@ function vwait(s, text) {
   $('#vwait').classList.toggle('hide', !s.waitTxt);
 }
 
+function viewerShown() {
+  return !$('#viewer').classList.contains('hide');
+}
+
 function openViewer() {
-  if (!CUR && TS.size) CUR = [...TS.keys()][0];
+  const wasHidden = !viewerShown();
+  if (!TS.has(CUR) && TS.size) CUR = [...TS.keys()][0];
   $('#viewer').classList.remove('hide');
+  if (wasHidden && LINES.size) dockMinimize();
   renderViewer();
   renderSessions();
 }
 
+// Hides the viewer; every session keeps running.
 function minViewer() {
+  leaveFull();
+  const s = curS();
+  if (s && s.control) release(s);
   $('#viewer').classList.add('hide');
+  $('#menu').classList.add('hide');
+  renderChat();
   renderSessions();
 }
 
 function showSes(k) {
-  if (!TS.has(k)) return;
+  const s = TS.get(k);
+  if (!s) return;
+  const before = curS();
+  if (before && before !== s && before.control) release(before);
   CUR = k;
+  s.unread = 0;
   openViewer();
+  vwait(s);
+  applyScale();
+  applyAudioFocus();
+  renderChat();
+  if (s.control) setTimeout(() => focusLayer(s), 60);
 }
 
+// Ends a session from its tab or the bar, without asking.
 function endSesAsk(k) {
   const s = sesByK(k);
   if (s) endSession(s, 'local');
-}
-
-// The tabs, the picture of the current session and its waiting text; the viewer closes with
-// its last session.
-function renderViewer() {
-  if (!TS.size) {
-    $('#viewer').classList.add('hide');
-    return;
-  }
-  if (!TS.has(CUR)) CUR = [...TS.keys()].at(-1);
-  const tabs = [...TS.values()].map((s) => el('button', { class: 'btn sm vt' + (s.k === CUR ? ' on' : ''), onclick: () => showSes(s.k) },
-    el('i', { class: 'dot ' + sessionDot(s) }), el('span', { text: s.peer }),
-    el('span', { class: 'x', text: ' ✕', onclick: (ev) => {
-      ev.stopPropagation();
-      endSession(s, 'local');
-    } })));
-  $('#vtabs').replaceChildren(...tabs,
-    el('button', { class: 'btn sm', text: t('vtNew'), onclick: () => newConn() }),
-    el('div', { class: 'grow' }),
-    el('button', { class: 'btn sm', text: t('vtMin'), onclick: () => minViewer() }));
-  for (const s of TS.values()) if (s.vid) s.vid.classList.toggle('hide', s.k !== CUR);
-  const s = curS();
-  $('#vWho').textContent = s.peer + ' · ' + prettyId(s.peerId);
-  vwait(s);
-}
-
-function sessionDot(s) {
-  return s.connected ? 'ok' : s.accepted ? 'warn' : 'wait';
 }
 
 function newConn() {
@@ -117,49 +106,175 @@ function newConn() {
   toast(t('sesNewHint'), 5000);
 }
 
-// The open sessions on the connect tab, and the chip that opens the viewer.
-function renderSessions() {
-  const list = [...(HSES ? [HSES] : []), ...TS.values()];
-  $('#sesCard').classList.toggle('hide', !list.length);
-  $('#sesList').replaceChildren(...list.map((s) => {
-    const state = s.connected ? '' : t(s.accepted || s.role === 'host' ? 'sesConnecting' : 'sesWaiting');
-    const detail = s.role === 'host' ? t('sesHost') : prettyId(s.peerId);
-    const row = el('div', { class: 'sesrow' }, el('i', { class: 'dot ' + sessionDot(s) }), el('b', { text: s.peer }),
-      el('span', { class: 'hint grow', text: detail }), el('span', { class: 'hint', text: state }));
-    if (s.role === 'tech') row.append(el('button', { class: 'btn sm', text: t('sesView'), onclick: () => showSes(s.k) }));
-    row.append(el('button', { class: 'btn sm red', text: t('sesEnd'), onclick: () => endSession(s, 'local') }));
-    return row;
-  }));
-  const chip = $('#sesChip');
-  const hidden = $('#viewer').classList.contains('hide');
-  chip.classList.toggle('hide', !TS.size || !hidden);
-  chip.textContent = TS.size === 1 ? t('sesChip1') : t('sesChip', TS.size);
+// The tabs and the picture of the current session; the viewer closes with its last session.
+function renderViewer() {
+  // The prompt of a session that ended meanwhile has nothing left to ask.
+  if (UAK && !TS.has(UAK)) closeModal();
+  if (!TS.size) {
+    if (viewerShown()) {
+      leaveFull();
+      $('#viewer').classList.add('hide');
+      $('#chat').classList.add('hide');
+    }
+    return;
+  }
+  if (!TS.has(CUR)) CUR = [...TS.keys()].at(-1);
+  const tabs = [...TS.values()].map((s) => el('button', { class: 'btn sm vt' + (s.k === CUR ? ' on' : ''), onclick: () => showSes(s.k) },
+    el('i', { class: 'dot ' + sessionDot(s) }),
+    el('span', { text: s.peer }),
+    s.line ? el('span', { text: s.line.held ? ' ⏸' : ' 📞' }) : null,
+    s.unread ? el('span', { class: 'badge', text: String(s.unread) }) : null,
+    el('span', { class: 'x', text: ' ✕', title: t('end'), onclick: (ev) => {
+      ev.stopPropagation();
+      endSession(s, 'local');
+    } })));
+  $('#vtabs').replaceChildren(...tabs,
+    el('button', { class: 'btn sm', text: t('vtNew'), onclick: () => newConn() }),
+    el('div', { class: 'grow' }),
+    el('button', { class: 'btn sm', text: t('vtMin'), onclick: () => minViewer() }));
+  for (const s of TS.values()) if (s.vid) s.vid.classList.toggle('hide', s.k !== CUR);
+  renderViewerBar();
+  vwait(curS());
 }
 
-// The time since each session connected, refreshed every second.
-function renderClocks() {
-  const since = (s) => (s && s.started ? mmss((Date.now() - s.started) / 1000) : '…');
-  const hostClock = $('#hbT');
-  if (hostClock) hostClock.textContent = since(HSES);
-  const viewerClock = $('#vT');
-  if (viewerClock) viewerClock.textContent = since(curS());
+function sessionDot(s) {
+  return s.connected ? 'ok' : s.accepted ? 'warn' : 'wait';
 }
 
-// The statistics line of a session.
-function startStats() {}
+// The bar of the session in view.
+function renderViewerBar() {
+  const s = curS();
+  if (!s) return;
+  const id = prettyId(s.peerId);
+  $('#vWho').textContent = s.peer === id ? s.peer : s.peer + ' · ' + id;
+  $('#vT').textContent = s.started ? mmss((Date.now() - s.started) / 1000) : '…';
+  $('#vStat').textContent = s.statTxt || '';
+  const ctlBtn = $('#vCtl');
+  ctlBtn.textContent = t(s.control ? 'ctlOn' : 'ctlOff');
+  ctlBtn.className = 'btn sm ' + (s.control ? 'on' : 'off');
+  ctlBtn.disabled = !s.canControl;
+  ctlBtn.title = s.canControl ? '' : t('ctlDenied');
+  const audBtn = $('#vAud');
+  audBtn.textContent = t(s.audioOn ? 'audOn' : 'audOff');
+  audBtn.className = 'btn sm ' + (s.audioOn ? 'on' : 'off');
+  $('#vVol').value = String(Math.round(s.vol * 100));
+  $('#vCall').textContent = voiceBtnTxt(s);
+  $('#vChat').replaceChildren('💬 Chat', s.unread ? el('span', { class: 'badge', text: String(s.unread) }) : '');
+  $('#vlayer').classList.toggle('ctl', !!s.control);
+  const mons = Array.isArray(s.mons) ? s.mons : [];
+  const buttons = s.monsw && mons.length > 1 ? mons.map((m, i) => el('button', {
+    class: 'btn sm' + (Number(m.i) === s.mon ? ' on' : ''),
+    title: `${t('monTip')} · ${m.w}×${m.h}${m.primary ? ' · ' + t('monMain') : ''}`,
+    text: '🖥 ' + (i + 1),
+    onclick: () => techMon(Number(m.i)),
+  })) : [];
+  $('#vMons').replaceChildren(...buttons);
+}
+
+let UAK = null;                                // the session whose unattended prompt shows
+
+// Asked once after an unattended access: full screen, and whether to hear the PC.
+function uaPrompt(k) {
+  const s = TS.get(k);
+  if (!s) return;
+  UAK = k;
+  const full = el('input', { type: 'checkbox', id: 'uaFull' });
+  const sound = el('input', { type: 'checkbox', id: 'uaAud' });
+  full.checked = true;
+  sound.checked = true;
+  modal(el('div', {},
+    el('h3', { text: t('uaTitle') }),
+    el('p', { text: t('uaTxt', s.peer) }),
+    el('label', { class: 'chk' }, full, el('span', { text: t('uaFull') })),
+    el('label', { class: 'chk' }, sound, el('span', { text: t('uaAud') })),
+    el('div', { class: 'btnrow' }, el('button', { id: 'uaGo', class: 'btn pri', text: t('uaGo'), onclick: () => uaGo(k) }))),
+  () => (UAK = null));
+}
+
+function uaGo(k) {
+  const full = $('#uaFull').checked;
+  const sound = $('#uaAud').checked;
+  closeModal();
+  const s = TS.get(k);
+  if (!s) return;
+  s.audioOn = sound;
+  showSes(k);
+  renderViewerBar();
+  if (full && !document.fullscreenElement) enterFull();
+}
+
+function techMon(i) {
+  const s = curS();
+  if (!s || i === s.mon) return;
+  ctl(s, { t: 'mon', i });
+  toast(t('monSwitching'), 2500);
+}
 
 function techToggleCtl() {
-  notYet();
+  const s = curS();
+  if (!s || !s.canControl) return;
+  s.control = !s.control;
+  s.wantControl = s.control;
+  if (s.control) focusLayer(s);
+  else release(s);
+  renderViewerBar();
+  renderSessions();
 }
 
 function techToggleAudio() {
-  notYet();
+  const s = curS();
+  if (!s) return;
+  s.audioOn = !s.audioOn;
+  applyAudioFocus();
+  renderViewerBar();
 }
 
-function techVol() {
-  notYet();
+function techVol(v) {
+  const s = curS();
+  if (!s) return;
+  s.vol = Math.min(1, Math.max(0, Number(v) / 100 || 0));
+  if (s.vol > 0) s.audioOn = true;
+  applyAudioFocus();
+  renderViewerBar();
 }
 
+// Full screen for the whole viewer, with the keyboard locked where the browser offers it, so
+// that system keys (Alt+Tab, the Windows key) reach the host.
 function techFull() {
-  notYet();
+  if (document.fullscreenElement) leaveFull();
+  else enterFull();
+}
+
+function enterFull() {
+  const viewer = $('#viewer');
+  if (!viewer.requestFullscreen) return;
+  viewer.requestFullscreen().then(() => {
+    if (navigator.keyboard && navigator.keyboard.lock) return navigator.keyboard.lock();
+  }).catch(() => {});
+}
+
+function leaveFull() {
+  if (document.fullscreenElement && document.exitFullscreen) document.exitFullscreen().catch(() => {});
+}
+
+// Leaving full screen, by the page or by the browser's own key, lets the keyboard go.
+function onFullChange() {
+  if (!document.fullscreenElement && navigator.keyboard && navigator.keyboard.unlock) navigator.keyboard.unlock();
+}
+
+// The next (1) or previous (-1) session in the order they were opened, round the end.
+function sesStep(d) {
+  const keys = [...TS.keys()];
+  if (keys.length < 2) return;
+  const at = keys.indexOf(CUR);
+  showSes(keys[(at + d + keys.length) % keys.length]);
+}
+
+// Only the session in view is heard, at its own volume, when its sound is on.
+function applyAudioFocus() {
+  for (const s of TS.values()) {
+    if (!s.aud) continue;
+    s.aud.muted = !(s.k === CUR && s.audioOn);
+    s.aud.volume = s.vol;
+  }
 }

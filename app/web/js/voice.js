@@ -3,6 +3,9 @@
 // Not in this version yet: its buttons say so, and a phone call that reaches this PC is
 // answered as not available, so that the caller is told at once.
 
+let LINES = new Map();                         // the voice lines, by key
+let MIX = null;                                // the lines' mixer, with the microphone they share
+
 function phoneCall() {
   notYet();
 }
@@ -40,6 +43,15 @@ function lineFocus() {}
 
 // The other side of a session switched its voice on or off.
 function voicePeer() {}
+
+// A line's remote sound.
+function lineRemote() {}
+
+// The mixer's microphone, opened again.
+function setMixMic() {}
+
+// The calls panel made small, when the viewer opens over it.
+function dockMinimize() {}
 
 // The label of a session's voice button: off without a voice line, on hold, or on.
 function voiceBtnTxt(s) {
