@@ -7,7 +7,7 @@ export WINEDEBUG=${WINEDEBUG:--all}
 # No Mono or Gecko installers; the tools below run as the test stand-ins, not Wine's stubs.
 # winebrowser.exe is what the shell opens web addresses with: its stand-in records them, so no
 # real browser ever opens.
-VTS_STANDIN_TOOLS="powershell.exe,schtasks.exe,winebrowser.exe"
+VTS_STANDIN_TOOLS="powershell.exe,schtasks.exe,winebrowser.exe,taskkill.exe"
 export WINEDLLOVERRIDES="mscoree,mshtml=;${VTS_STANDIN_TOOLS}=n"
 VTS_RIG_STATE=$VTS_WIN_BUILD/rig.env
 # The display and other values of the running rig (written by wine-up).

@@ -2,7 +2,8 @@
 // browser's file name (msedge.exe, chrome.exe, ...) or register it under App Paths.
 //
 // It opens one top-level window like a browser's app window: class "Chrome_WidgetWin_1",
-// title "Vantri Support", and runs until that window is closed or the process is ended.
+// title "Vantri Support", a taskbar button (WS_EX_APPWINDOW), and runs until that window is
+// closed or the process is ended.
 // When VTS_STANDIN_DIR names a folder, each start appends one JSON line to
 // <dir>\browser.calls.jsonl: {"exe": own path, "pid": process ID, "args": [...]}
 // and follows <dir>\browser.reply.json when present:
@@ -82,7 +83,7 @@ int main() {
   wc.lpszClassName = L"Chrome_WidgetWin_1";
   RegisterClassW(&wc);
   const std::wstring title = wide(reply.value("title", "Vantri Support"));
-  const HWND window = CreateWindowExW(0, wc.lpszClassName, title.c_str(), WS_OVERLAPPEDWINDOW, 40, 40, 480,
+  const HWND window = CreateWindowExW(WS_EX_APPWINDOW, wc.lpszClassName, title.c_str(), WS_OVERLAPPEDWINDOW, 40, 40, 480,
                                       320, nullptr, nullptr, instance, nullptr);
   if (!window) return 1;
   ShowWindow(window, mode == "minimized" ? SW_SHOWMINIMIZED : SW_SHOWNORMAL);

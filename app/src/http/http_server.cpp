@@ -53,6 +53,8 @@ constexpr int IDLE_READ_TIMEOUT_MS = 120000;
 // for the client to finish, so that the answer is not lost to a reset.
 constexpr auto LINGER_TIME = std::chrono::seconds(2);
 constexpr std::size_t STREAM_PIECE = 16 * 1024;
+// While a stream has nothing to send, the server looks this often whether its client is gone.
+constexpr auto CLIENT_CHECK_INTERVAL = std::chrono::milliseconds(250);
 constexpr std::size_t READ_BUFFER_BYTES = 64 * 1024;
 
 using RequestParser = http::request_parser<http::string_body>;
@@ -132,6 +134,19 @@ void close_connection(tcp::socket& socket) {
     }
   }
   socket.close(ec);
+}
+
+// True when the client has closed or reset the connection; anything it sent meanwhile stays
+// unread.
+bool client_has_gone(tcp::socket& socket) {
+  beast::error_code ec;
+  socket.non_blocking(true, ec);
+  char probe;
+  const std::size_t n = socket.receive(net::buffer(&probe, 1), tcp::socket::message_peek, ec);
+  beast::error_code restored;
+  socket.non_blocking(false, restored);
+  if (ec == net::error::would_block || ec == net::error::try_again) return false;
+  return ec || n == 0;
 }
 
 // One request as the router sees it. When it is dropped, `keep_open` tells the worker of its
@@ -215,17 +230,25 @@ class BeastRequest final : public HttpRequest {
     beast::error_code ec;
     http::write_header(connection_.socket, serializer, ec);
     std::vector<char> piece(STREAM_PIECE);
-    while (!ec) {
-      const std::size_t n = body.read(piece.data(), piece.size());
-      if (n == 0) break;
+    // A stream may have nothing to send for long (a PC that plays no sound): a client that
+    // left meanwhile ends it as a failed write would.
+    bool client_gone = false;
+    while (!ec && !client_gone) {
+      const std::optional<std::size_t> n =
+          body.read_within(piece.data(), piece.size(), CLIENT_CHECK_INTERVAL);
+      if (!n) {
+        client_gone = client_has_gone(connection_.socket);
+        continue;
+      }
+      if (*n == 0) break;
       if (chunked) {
-        net::write(connection_.socket, http::make_chunk(net::buffer(piece.data(), n)), ec);
+        net::write(connection_.socket, http::make_chunk(net::buffer(piece.data(), *n)), ec);
       } else {
-        net::write(connection_.socket, net::buffer(piece.data(), n), ec);
+        net::write(connection_.socket, net::buffer(piece.data(), *n), ec);
       }
     }
-    if (!ec && chunked) net::write(connection_.socket, http::make_chunk_last(), ec);
-    answered_well_ = !ec && chunked;
+    if (!ec && !client_gone && chunked) net::write(connection_.socket, http::make_chunk_last(), ec);
+    answered_well_ = !ec && !client_gone && chunked;
   }
 
  private:

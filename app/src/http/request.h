@@ -1,7 +1,9 @@
 // What the router sees of one HTTP request, and what it hands back as the answer. The server
 // behind it (http_server.cpp) is the only code that knows the HTTP library.
 #pragma once
+#include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +29,13 @@ class ByteSource {
   virtual ~ByteSource() = default;
   // Copies up to `capacity` bytes into `buffer`; 0 means the stream has ended.
   virtual std::size_t read(char* buffer, std::size_t capacity) = 0;
+  // The same, but gives up with nothing when no byte came within `wait`, so that the server
+  // can see meanwhile whether the client is still there. A source that never makes its reader
+  // wait long need not override it.
+  virtual std::optional<std::size_t> read_within(char* buffer, std::size_t capacity,
+                                                 std::chrono::milliseconds) {
+    return read(buffer, capacity);
+  }
 };
 
 struct BodyRead {

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "error_line.h"
 #include "text.h"
 #include "wide.h"
 
@@ -110,7 +111,17 @@ CommandOutput run_hidden(const fs::path& program, const std::vector<std::string>
   return r;
 }
 
-bool start_program(const fs::path& program, const std::vector<std::string>& args) {
+StartedProgram::~StartedProgram() {
+  if (thread_) CloseHandle(thread_);
+  if (process_) CloseHandle(process_);
+}
+
+bool StartedProgram::terminate(std::uint32_t exit_code) {
+  return process_ && TerminateProcess(process_, exit_code);
+}
+
+Result<std::unique_ptr<StartedProgram>> start_child(const fs::path& program,
+                                                    const std::vector<std::string>& args) {
   std::wstring command_line = to_wide(quote_windows_arg(path_to_utf8(program)));
   if (!args.empty()) command_line += L" " + to_wide(join_windows_args(args));
   STARTUPINFOW si{};
@@ -118,11 +129,14 @@ bool start_program(const fs::path& program, const std::vector<std::string>& args
   PROCESS_INFORMATION pi{};
   if (!CreateProcessW(program.wstring().c_str(), command_line.data(), nullptr, nullptr, FALSE, 0,
                       nullptr, nullptr, &si, &pi)) {
-    return false;
+    return Result<std::unique_ptr<StartedProgram>>::fail(system_error_line(GetLastError()));
   }
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  return true;
+  return Result<std::unique_ptr<StartedProgram>>::ok(
+      std::make_unique<StartedProgram>(pi.dwProcessId, pi.hProcess, pi.hThread));
+}
+
+bool start_program(const fs::path& program, const std::vector<std::string>& args) {
+  return start_child(program, args).value.has_value();
 }
 
 CommandOutput run_powershell(const std::string& first, const std::string& second) {

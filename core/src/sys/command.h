@@ -2,11 +2,13 @@
 // later cmd and taskkill), waiting for their output.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "file_io.h"
+#include "result.h"
 
 struct CommandOutput {
   std::int32_t code = -1;  // the child's exit code; -1 when it could not be started
@@ -26,8 +28,34 @@ fs::path system_tool_path(std::string_view relative);
 // fills one cannot block). Waits for the child without a time-out.
 CommandOutput run_hidden(const fs::path& program, const std::vector<std::string>& args);
 
-// Starts the program with the arguments (quoted as above) and does not wait for it; false when
-// it could not be started.
+// A program started without waiting for it: its process ID and handles. Closes the handles when
+// destroyed; the process runs on.
+class StartedProgram {
+ public:
+  StartedProgram(std::uint32_t pid, void* process, void* thread)
+      : pid_(pid), process_(process), thread_(thread) {}
+  StartedProgram(const StartedProgram&) = delete;
+  StartedProgram& operator=(const StartedProgram&) = delete;
+  ~StartedProgram();
+
+  std::uint32_t pid() const { return pid_; }
+  // Ends the process with this exit code; false when it cannot be (it has already ended, or no
+  // handle came with it).
+  bool terminate(std::uint32_t exit_code);
+
+ private:
+  std::uint32_t pid_;
+  void* process_;
+  void* thread_;
+};
+
+// Starts the program with the arguments (quoted as above) as an ordinary child, sharing no
+// handles with it, and does not wait for it; the system's error as one line when it could not
+// be started.
+Result<std::unique_ptr<StartedProgram>> start_child(const fs::path& program,
+                                                    const std::vector<std::string>& args);
+
+// The same, without keeping the process; false when it could not be started.
 bool start_program(const fs::path& program, const std::vector<std::string>& args);
 
 // PowerShell with "-NoProfile -ExecutionPolicy Bypass <first> <second>"; callers pass

@@ -24,6 +24,10 @@ struct IoStatus {
   static IoStatus last_error();                   // the calling thread's last error
 };
 
+// The system's own text for an error code, without trailing line breaks or spaces; empty when
+// the system has none for it.
+std::string system_message(unsigned long code);
+
 // Paths hold UTF-8 text inside the program.
 fs::path path_from_utf8(std::string_view text);
 std::string path_to_utf8(const fs::path& path);

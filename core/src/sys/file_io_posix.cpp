@@ -8,10 +8,12 @@
 
 #include "file_io.h"
 
+std::string system_message(unsigned long code) { return std::strerror(static_cast<int>(code)); }
+
 IoStatus IoStatus::from_code(unsigned long code) {
   IoStatus s;
   s.code = code;
-  s.message = code ? std::strerror(static_cast<int>(code)) : "";
+  s.message = code ? system_message(code) : "";
   return s;
 }
 

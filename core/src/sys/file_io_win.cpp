@@ -44,22 +44,28 @@ bool is_transient_sharing_error(DWORD code) {
 
 }  // namespace
 
-IoStatus IoStatus::from_code(unsigned long code) {
-  IoStatus s;
-  s.code = code;
-  if (code == 0) return s;
+std::string system_message(unsigned long code) {
+  std::string message;
   wchar_t* buf = nullptr;
   const DWORD n = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
       nullptr, code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
   if (n && buf) {
-    s.message = utf16_to_utf8(std::u16string_view(reinterpret_cast<const char16_t*>(buf), n));
+    message = utf16_to_utf8(std::u16string_view(reinterpret_cast<const char16_t*>(buf), n));
     LocalFree(buf);
   }
-  while (!s.message.empty() && (s.message.back() == '\n' || s.message.back() == '\r' ||
-                                s.message.back() == ' ')) {
-    s.message.pop_back();
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                              message.back() == ' ')) {
+    message.pop_back();
   }
+  return message;
+}
+
+IoStatus IoStatus::from_code(unsigned long code) {
+  IoStatus s;
+  s.code = code;
+  if (code == 0) return s;
+  s.message = system_message(code);
   // Some codes have no text on some systems; the code itself is still worth showing.
   if (s.message.empty()) {
     char hex[16];
