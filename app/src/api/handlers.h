@@ -33,6 +33,14 @@ Json api_quit(const RouteCall& call);  // {"ok": true}; the exit follows the ans
 // its own.
 void exit_after_answer(const RouteCall& call);
 
+// The capture window and the mailbox between the two pages (capture_handlers.cpp).
+Json api_capture(const RouteCall& call);       // start_capture for `pantalla`, or stop_capture
+Json api_mailbox_post(const RouteCall& call);  // mailbox_post
+Json api_mailbox_read(const RouteCall& call);  // mailbox_read, waiting up to 15 s
+// The screen that `pantalla` asks for: a count within 1..16 (0 is 1, above 16 is 16), 1 when
+// it is missing or no count.
+unsigned capture_screen(const Json& body);
+
 // The PC's sound as it plays, for as long as the page reads it (audio_route.cpp).
 void serve_pc_audio(HttpRequest& request, const ServerState& state);
 

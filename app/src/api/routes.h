@@ -5,7 +5,8 @@
 
 // The pages, scripts, pictures and fonts, the PC-sound stream, and the JSON routes that call no
 // Windows function: version, settings, identity and password, sessions and calls, recent peers,
-// diagnostics and exit. Guarded routes ask control_guard.
+// the capture window (its system calls behind capture_system()) and its mailbox, diagnostics
+// and exit. Guarded routes ask control_guard.
 RouteTable shared_routes();
 
 // Every route of the program: shared_routes() and the desktop and shell routes. Windows only.

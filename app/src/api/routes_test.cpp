@@ -6,6 +6,7 @@
 #include <chrono>
 #include <future>
 
+#include "api/handlers.h"
 #include "base/app_info.h"
 #include "embedded_files.h"
 #include "http/responses.h"
@@ -204,4 +205,45 @@ TEST(Router, TheExitRouteAnswersBeforeTheExitBegins) {
   auto exiting = answers_when_exiting.get_future();
   ASSERT_EQ(exiting.wait_for(std::chrono::seconds(20)), std::future_status::ready);
   EXPECT_EQ(exiting.get(), 1);
+}
+
+TEST(CaptureRoutes, ScreenNumbersAreHeldWithinOneToSixteen) {
+  struct Case {
+    const char* body;
+    unsigned screen;
+  };
+  const Case cases[] = {
+      {R"({})", 1},           {R"({"pantalla":0})", 1},   {R"({"pantalla":3})", 3},
+      {R"({"pantalla":16})", 16}, {R"({"pantalla":40})", 16}, {R"({"pantalla":-2})", 1},
+      {R"({"pantalla":"3"})", 1}, {R"({"pantalla":2.5})", 1}, {R"([3])", 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(capture_screen(*parse_json(c.body)), c.screen) << c.body;
+}
+
+TEST(CaptureRoutes, AnswerThroughTheRouter) {
+  const HeaderList token = {{"X-Token", TOKEN}};
+  struct Case {
+    const char* path;
+    const char* body;
+    const char* answer;
+  };
+  // In order: each case may see what the ones before left in the mailbox.
+  const Case cases[] = {
+      {"/api/captura", R"({"off":true})", R"({"ok":true})"},
+      {"/api/captura", R"({"off":"si","pantalla":2})", R"({"ok":false,"msg":"sin navegador"})"},
+      {"/api/buzon/poner", R"({"a":"main","m":{"t":"offer","sdp":"v=0"}})", R"({"ok":true})"},
+      {"/api/buzon/poner", R"({"a":"main"})", R"({"ok":true})"},
+      {"/api/buzon/poner", R"({"a":"otro","m":1})", R"({"ok":false})"},
+      {"/api/buzon/poner", R"({"m":1})", R"({"ok":false})"},
+      {"/api/buzon/leer", R"({"de":"main"})", R"({"ok":true,"m":[{"t":"offer","sdp":"v=0"},null]})"},
+      {"/api/buzon/leer", R"({"de":5})", R"({"ok":false,"m":[]})"},
+      {"/api/buzon/poner", R"({"a":"cap","m":"x"})", R"({"ok":true})"},
+      {"/api/captura", R"({"off":true})", R"({"ok":true})"},  // empties the mailbox
+      {"/api/buzon/poner", R"({"a":"cap","m":"y"})", R"({"ok":true})"},
+      {"/api/buzon/leer", R"({"de":"cap"})", R"({"ok":true,"m":["y"]})"},
+  };
+  for (const Case& c : cases) {
+    const HttpAnswer a = route("POST", c.path, token, c.body);
+    EXPECT_EQ(a.body, c.answer) << c.path << " " << c.body;
+  }
 }
