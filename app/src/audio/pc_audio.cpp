@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <system_error>
 #include <thread>
 
 #include "base/log.h"
+#include "sys/detached.h"
 
 namespace {
 
@@ -88,9 +88,7 @@ PcAudioStart start_pc_audio(SoundSourceMaker make_source, std::chrono::milliseco
   auto start = std::make_shared<StartSignal>();
   auto stop = std::make_shared<std::atomic<bool>>(false);
   PcAudioStart result;
-  try {
-    std::thread(capture_pc_audio, std::move(make_source), chunks, start, stop).detach();
-  } catch (const std::system_error&) {
+  if (!start_detached(capture_pc_audio, std::move(make_source), chunks, start, stop)) {
     result.error = "el audio no respondió";
     return result;
   }

@@ -19,6 +19,7 @@
 #include "http/responses.h"
 #include "test_support/log_tail.h"
 #include "test_support/test_data_dir.h"
+#include "test_support/wait.h"
 
 namespace {
 
@@ -27,15 +28,6 @@ using namespace std::chrono_literals;
 const std::string STARTED = "[AUDIO] capturando el audio de la PC: ";
 const std::string FAILED = "[AUDIO] no se pudo capturar el audio de la PC: ";
 const std::string ENDED = "[AUDIO] terminó la captura del audio de la PC";
-
-bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
 
 int count(const std::string& text, const std::string& part) {
   int n = 0;
