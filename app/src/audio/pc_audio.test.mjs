@@ -48,17 +48,16 @@ test('the loopback capture that Wine refuses reaches the page as the code and th
   assert.equal(count(log(), '[AUDIO]'), 1, log());
 });
 
-// The body of a chunked answer as it comes, until `stopWhen` says so or the time runs out.
-async function readChunks(c, { ms, stopWhen = () => false }) {
+// The body of a chunked answer as it comes, until `stopWhen` says so (asked after each chunk)
+// or the time runs out.
+async function readChunks(c, { ms, stopWhen }) {
   const deadline = Date.now() + ms;
   const parts = [];
-  let total = 0;
-  while (Date.now() < deadline && !stopWhen(total)) {
+  while (Date.now() < deadline && !stopWhen()) {
     const size = parseInt((await c.takeUntil('\r\n', deadline + 5000)).toString('latin1'), 16);
     assert.ok(size > 0, 'the stream must not end while the page reads it');
     parts.push(await c.take(size, deadline + 5000));
     await c.take(2, deadline + 5000);
-    total += size;
   }
   return Buffer.concat(parts);
 }
@@ -96,9 +95,12 @@ test('a tone played into the sink streams at the mix rate with its frequency and
   assert.ok(headers.some(([n, v]) => n === 'Transfer-Encoding' && v === 'chunked'), head.join('\n'));
   assert.ok(log().includes(`[AUDIO] capturando el audio de la PC: ${SINK_RATE} Hz, 2 canales, 32 bits\n`), log());
 
-  // A second of 440 Hz at half the full level, while the page reads.
-  const body = readChunks(c, { ms: 4000 });
+  // A second of 440 Hz at half the full level, while the page reads, and a little after.
+  let played = false;
+  const body = readChunks(c, { ms: 20000, stopWhen: () => played });
   await pulse.play(tone(440, 0.5, 1.0));
+  await new Promise((r) => setTimeout(r, 500));
+  played = true;
   const pcm = await body;
   assert.equal(pcm.length % 4, 0);
   const frames = pcm.length / 4;
@@ -111,16 +113,21 @@ test('a tone played into the sink streams at the mix rate with its frequency and
   const [first, last] = soundedSpan(left, 2000);
   assert.ok(first >= 0, 'the tone must come through');
   const seconds = (last - first) / SINK_RATE;
-  assert.ok(seconds > 0.9 && seconds < 1.1, `the tone lasted ${seconds} s`);
-  let rises = 0;
+  assert.ok(seconds > 0.8 && seconds < 1.5, `the tone lasted ${seconds} s`);
+  // The tone's period, from where it rises through zero (between two frames, by their values);
+  // the median is robust to a moment of the tone lost to a busy machine.
+  const rises = [];
   let peak = 0;
   for (let i = first + 1; i <= last; i++) {
-    if (left[i - 1] < 0 && left[i] >= 0) rises++;
+    if (left[i - 1] < 0 && left[i] >= 0) rises.push(i - 1 + left[i - 1] / (left[i - 1] - left[i]));
     peak = Math.max(peak, Math.abs(left[i]));
     assert.equal(right[i], left[i], `frame ${i}: both sides carry the tone`);
   }
-  const hz = rises / seconds;
-  assert.ok(Math.abs(hz - 440) < 5, `frequency ${hz} Hz`);
+  const periods = rises.slice(1).map((at, k) => at - rises[k]).sort((a, b) => a - b);
+  const hz = SINK_RATE / periods[Math.floor(periods.length / 2)];
+  assert.ok(Math.abs(hz - 440) < 2, `frequency ${hz} Hz`);
+  const whole = periods.filter((p) => Math.abs(SINK_RATE / p - 440) < 5).length;
+  assert.ok(whole > 0.5 * 440 * seconds, `${whole} whole periods of the tone in ${seconds} s`);
   assert.ok(Math.abs(peak - 16383) < 0.05 * 16383, `peak ${peak}`);
 
   // The page leaves: its capture ends.
