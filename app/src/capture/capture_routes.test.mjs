@@ -63,3 +63,19 @@ test('the capture window is refused without a browser and closed on request, whi
   assert.deepEqual((await api.post('/api/buzon/poner', { a: 'cap', m: 'new' })).json, { ok: true });
   assert.deepEqual((await api.post('/api/buzon/leer', { de: 'cap' })).json, { ok: true, m: ['new'] });
 });
+
+test('the end of the last host session closes the capture window, which empties the mailbox', async () => {
+  const post = async (route, body) => (await api.post(route, body)).json;
+  assert.deepEqual(await post('/api/sesion', { k: 'h1', activa: true, rol: 'host', con: 'Ana', control: true }), { ok: true });
+  assert.deepEqual(await post('/api/buzon/poner', { a: 'main', m: 'before' }), { ok: true });
+  // A technician session ending leaves the host's capture alone.
+  assert.deepEqual(await post('/api/sesion', { k: 't1', activa: true, rol: 'tech', con: 'Luis' }), { ok: true });
+  assert.deepEqual(await post('/api/sesion', { k: 't1', activa: false }), { ok: true });
+  assert.deepEqual(await post('/api/buzon/poner', { a: 'main', m: 'during' }), { ok: true });
+  assert.deepEqual(await post('/api/buzon/leer', { de: 'main' }), { ok: true, m: ['before', 'during'] });
+
+  assert.deepEqual(await post('/api/buzon/poner', { a: 'cap', m: 'left' }), { ok: true });
+  assert.deepEqual(await post('/api/sesion', { k: 'h1', activa: false }), { ok: true });
+  assert.deepEqual(await post('/api/buzon/poner', { a: 'cap', m: 'after' }), { ok: true });
+  assert.deepEqual(await post('/api/buzon/leer', { de: 'cap' }), { ok: true, m: ['after'] });
+});
