@@ -20,8 +20,8 @@
 //   node browser_shim.mjs browser <state folder> <switches as JSON> -- <program's arguments>
 //
 // The state folder gets calls.jsonl, one JSON line per start ({time, args, profile, started,
-// pid}) and per end ({time, ended: "close" or "kill", pid}: the program closed the window or
-// ended the process), the PID of every Chromium in chromium.pids (what tools/run ends),
+// pid, standIn: the Linux PID of the stand-in watched, null when none}) and per end ({time,
+// ended: "close" or "kill", pid}: the program closed the window or ended the process), the PID of every Chromium in chromium.pids (what tools/run ends),
 // Chromium's output in chromium.log and Chromium's HOME.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -135,9 +135,26 @@ function startChromium(stateDir, switches, args, profile) {
   return child.pid;
 }
 
-// The Linux PID of the stand-in that started this shim: the newest live process whose command
-// line is the stand-in's (msedge.exe) with the same profile folder; null when there is none.
-function standIn(programArgs) {
+// The Wine prefix a process runs in, by the rule Wine itself follows: WINEPREFIX, else ~/.wine.
+function winePrefixOf(env) {
+  return path.resolve(env.WINEPREFIX || path.join(env.HOME || '/root', '.wine'));
+}
+
+// The Linux environment of a process: { NAME: value }; null when it cannot be read.
+export function environmentOf(pid) {
+  try {
+    return Object.fromEntries(fs.readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').filter((e) => e.includes('='))
+      .map((e) => [e.slice(0, e.indexOf('=')), e.slice(e.indexOf('=') + 1)]));
+  } catch {
+    return null;
+  }
+}
+
+// The Linux PID of the stand-in that started this shim: the newest live process of this shim's
+// Wine prefix whose command line is the stand-in's (msedge.exe) with the same profile folder;
+// null when there is none. The prefix matters: two PCs of the two-PC rig share one process list,
+// and their stand-ins carry the same Windows profile path (each in its own prefix).
+function standIn(programArgs, prefix) {
   const profileArg = programArgs.find((a) => a.startsWith('--user-data-dir='));
   if (!profileArg) return null;
   let newest = null;
@@ -151,6 +168,8 @@ function standIn(programArgs) {
       continue;
     }
     if (!/^\S.*\\msedge\.exe /i.test(line) || !(line.includes(`${profileArg} `) || line.endsWith(profileArg))) continue;
+    const env = environmentOf(pid);
+    if (!env || winePrefixOf(env) !== prefix || !alive(pid)) continue;
     if (!newest || started >= newest.started) newest = { pid, started };
   }
   return newest && newest.pid;
@@ -165,9 +184,9 @@ function alive(pid) {
 }
 
 async function runBrowser(stateDir, switches, programArgs) {
-  const prefix = process.env.WINEPREFIX || path.join(process.env.HOME || '/root', '.wine');
+  const prefix = winePrefixOf(process.env);
   const { args, profile } = chromiumArguments(programArgs, prefix);
-  const proxy = standIn(programArgs);
+  const proxy = standIn(programArgs, prefix);
   const running = runningChromium(profile);
   // The stand-in starts a browser only when the program found none running: one left over is
   // ended. Started by hand, the one that runs stays and no second page opens.
@@ -177,7 +196,7 @@ async function runBrowser(stateDir, switches, programArgs) {
   }
   if (running) await endChromium(running, profile);
   const pid = startChromium(stateDir, switches, args, profile);
-  record(stateDir, { args: programArgs, profile, started: true, pid });
+  record(stateDir, { args: programArgs, profile, started: true, pid, standIn: proxy });
   if (!proxy) return;
   while (alive(proxy)) await new Promise((r) => setTimeout(r, 250));
   const marker = path.join(profile, 'vts-window-closed');

@@ -5,10 +5,9 @@
 // blocked. Nothing is sent outside the test's own network.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
 import path from 'node:path';
 import { RIG_NET, runInOwnNetwork } from './own_network.mjs';
-import { runningChromium } from './browser_shim.mjs';
+import { environmentOf, runningChromium } from './browser_shim.mjs';
 import { RIG_IDS, startTwoPcRig } from './two_pc.mjs';
 import { WIN_BUILD, waitFor, winPath } from './wine.mjs';
 
@@ -20,18 +19,14 @@ before(async () => {
 });
 after(() => rig?.stop());
 
-// The Linux environment of a process: { NAME: value }.
-function environmentOf(pid) {
-  return Object.fromEntries(fs.readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').filter(Boolean)
-    .map((e) => [e.slice(0, e.indexOf('=')), e.slice(e.indexOf('=') + 1)]));
-}
-
 test('each program opens its page in Chromium on its own display, with its own arguments', async () => {
   for (const pc of rig.pcs) {
     const [first, ...later] = pc.shimCalls();
     assert.equal(first.started, true, `PC ${pc.name}: the first start runs Chromium`);
     // The program finds its window (the stand-in's): it has not started the browser again.
     assert.deepEqual(later, []);
+    // The shim watches this PC's stand-in, not the other PC's, whose command line is the same.
+    assert.equal(environmentOf(first.standIn)?.WINEPREFIX, pc.prefix, `PC ${pc.name}: the shim watches its own stand-in`);
     const profile = first.args.find((a) => a.startsWith('--user-data-dir=')).slice('--user-data-dir='.length);
     assert.match(profile, /^C:\\users\\[^\\]+\\AppData\\Local\\VantriSupport\\data\\ventana$/);
     assert.deepEqual(first.args.slice(0, 4), [
