@@ -61,6 +61,7 @@ async function startPage() {
   window.addEventListener('beforeunload', onLeave);
   $('#manToc').addEventListener('click', manualClick);
   wireViewer();
+  wireMenus();
   watchDevices();
   $('#manDoc').addEventListener('click', manualClick);
   try {

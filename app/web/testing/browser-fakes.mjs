@@ -379,7 +379,22 @@ export function browserFakes(world) {
   };
   world.deviceListeners = [];
   world.keyboardLocks = [];
+  // Elements watched for their size: world.resized(element) runs the callbacks watching it.
+  world.sizeWatchers = [];
+  world.resized = (element) => {
+    for (const w of world.sizeWatchers) if (w.targets.includes(element)) w.callback([{ target: element }]);
+  };
   return {
+    ResizeObserver: class {
+      constructor(callback) {
+        this.callback = callback;
+        this.targets = [];
+        world.sizeWatchers.push(this);
+      }
+      observe(element) {
+        this.targets.push(element);
+      }
+    },
     AudioWorkletNode: FakeAudioWorkletNode,
     WebSocket: class extends FakeWebSocket {
       constructor(url) {

@@ -412,6 +412,7 @@ export function loadPage({ fetch = async () => ({ status: 200, body: {} }), stor
     WebSocket: fakes.WebSocket,
     RTCPeerConnection: fakes.RTCPeerConnection,
     RTCRtpReceiver: fakes.RTCRtpReceiver,
+    ResizeObserver: fakes.ResizeObserver,
     MediaStream: fakes.MediaStream,
     Audio: fakes.Audio,
     AudioContext: fakes.AudioContext,

@@ -21,8 +21,9 @@ export const plain = (value) => JSON.parse(JSON.stringify(value));
 
 // The page, started, with `settings` (sections merged over available defaults) and `routes`
 // ("METHOD path" to an answer, or to a function of the parsed body; a thrown error is a failed
-// request). `ready` opens the registration socket and has the server say "ready".
-export async function startedPage({ settings = {}, routes = {}, ready = true } = {}) {
+// request). `ready` opens the registration socket and has the server say "ready". `local` holds
+// what the browser's local storage holds at the start.
+export async function startedPage({ settings = {}, routes = {}, ready = true, local = new Map() } = {}) {
   const doc = {
     general: { idioma: 'es', ...settings.general },
     recibir: { disponible: 'si', desatendido: 'no', ...settings.recibir },
@@ -40,6 +41,7 @@ export async function startedPage({ settings = {}, routes = {}, ready = true } =
     ...routes,
   };
   const page = loadPage({
+    local,
     fetch: async (path, init = {}) => {
       let answer = answers[`${init.method || 'GET'} ${path}`];
       if (answer === undefined) return { body: { ok: true } };
