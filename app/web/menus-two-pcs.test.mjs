@@ -3,8 +3,8 @@
 // display with two monitors whose modes really change (1280x800 and 1024x768 beside it); PC b is
 // the technician, who works only through the viewer's bar and its menus. One unattended session
 // with control serves every scenario, in order: the clipboard both ways, a text typed into a
-// window of the host, then the remote resolution, whose original comes back when the session
-// ends.
+// window of the host, the picture's scale, then the remote resolution, whose original comes
+// back when the session ends.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
@@ -125,6 +125,29 @@ test('typing a text: what the technician wrote reaches a window on the host PC a
   } finally {
     await box.stop();
   }
+});
+
+test('scale: real size shows one remote pixel per screen pixel and the stage scrolls; fit shows all of it again', async () => {
+  await choose('screenBtn', await text(tech, 'scaleReal'));
+  const real = await tech.page.evaluate(() => {
+    const box = document.getElementById('vbox').getBoundingClientRect();
+    const stage = document.getElementById('vstage');
+    const video = curS().vid;
+    return {
+      box: [Math.round(box.width * devicePixelRatio), Math.round(box.height * devicePixelRatio)],
+      picture: [video.videoWidth, video.videoHeight],
+      scrolls: stage.scrollWidth > stage.clientWidth || stage.scrollHeight > stage.clientHeight,
+      fitsStage: video.videoWidth <= stage.clientWidth * devicePixelRatio && video.videoHeight <= stage.clientHeight * devicePixelRatio,
+    };
+  });
+  assert.deepEqual(real.box, real.picture);
+  assert.equal(real.scrolls, !real.fitsStage, JSON.stringify(real));
+  await choose('screenBtn', await text(tech, 'scaleFit'));
+  const fit = await tech.page.evaluate(() => {
+    const stage = document.getElementById('vstage');
+    return [stage.scrollWidth > stage.clientWidth || stage.scrollHeight > stage.clientHeight, localStorage.getItem('vts_scale')];
+  });
+  assert.deepEqual(fit, [false, 'fit']);
 });
 
 // The mode the host picks for a viewer of `fit` device pixels: the largest offered mode that
