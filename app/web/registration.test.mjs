@@ -136,7 +136,7 @@ const MESSAGES = [
   { m: { t: 'replaced' }, all: { host: 'replaced' } },
   { m: { t: 'locked', mins: 15 }, all: { toast: ['lockedMsg', 15, 8000] } },
   { m: request({ sid: 's2' }), idle: { asked: 's2' }, asked: { sent: { t: 'answer', sid: 's2', ok: false, reason: 'busy' } }, hosting: { sent: { t: 'answer', sid: 's2', ok: false, reason: 'busy' } }, connected: { sent: { t: 'answer', sid: 's2', ok: false, reason: 'busy' } } },
-  { m: { t: 'ring', cid: 'c1', name: 'Ana', from: '305118442', iceServers: [] }, all: { sent: { t: 'ringans', cid: 'c1', ok: false, reason: 'unavailable' } } },
+  { m: { t: 'ring', cid: 'c1', name: 'Ana', from: '305118442', iceServers: [] }, all: {} },
   { m: { t: 'ringcancel', cid: 'c1' }, all: {} },
   { m: { t: 'csignal', cid: 'c1', data: { ice: {} } }, all: {} },
   { m: { t: 'hangup', cid: 'c1' }, all: {} },

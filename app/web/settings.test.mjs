@@ -208,7 +208,7 @@ test('the server test asks the address in the field, or the one in use, and says
 
 test('controls of features this version does not have yet say so', async () => {
   const page = loadPage();
-  const standIns = ['toggleSessionCall', 'toggleChat', 'sendChat',
+  const standIns = ['toggleChat', 'sendChat',
     'pickFile', 'sendFiles', 'callCreate', 'callJoin', 'callMute', 'callDeaf', 'callLeave'];
   for (const lang of ['es', 'en']) {
     page.run(`LANG = '${lang}'`);

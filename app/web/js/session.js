@@ -319,7 +319,7 @@ async function endSession(s, reason, notify = true) {
   clearInterval(s.waitT);
   clearTimeout(s.connTimer);
   clearInterval(s.ping);
-  if (s.line) lineEnd(s.line, false);
+  if (s.line) lineEnd(s.line, 'session', false);
   try {
     if (s.pc) s.pc.close();
   } catch {}

@@ -31,6 +31,7 @@ async function quitApp() {
       if (s) await endSession(s, 'local');
     } catch {}
   }
+  endAllLines();
   hostDisconnect();
   PAGE_TIMERS.forEach(clearInterval);
   try {
@@ -84,6 +85,7 @@ async function startPage() {
 // The window is closing: every peer is told, and the program forgets every session of this
 // page. keepalive lets the request outlive the page.
 function onLeave() {
+  endAllLines();
   for (const s of [...TS.values(), HSES]) {
     try {
       if (s) ctl(s, { t: 'bye' });

@@ -1,63 +1,49 @@
-// Voice: the voice line of a session and phone-style calls to an ID, with the calls panel.
-//
-// Not in this version yet: its buttons say so, and a phone call that reaches this PC is
-// answered as not available, so that the caller is told at once.
+// The voice of a support session as a line of the switchboard: it travels on the session's
+// voice transceiver, and its switching on and off and its hold on the session's "ctl" channel.
 
-let LINES = new Map();                         // the voice lines, by key
-let MIX = null;                                // the lines' mixer, with the microphone they share
-
-function phoneCall() {
-  notYet();
+// Starts the voice line of a session; a session that has one gets it on the air instead.
+async function lineSesStart(s) {
+  if (!s || s.dead) return;
+  if (s.line) return lineFocus(s.line.k);
+  if (LINES.size >= MAX_LINES) {
+    toast(t('lnMax', MAX_LINES));
+    return;
+  }
+  if (!(await mixMic())) return;
+  if (s.dead || s.line || LINES.size >= MAX_LINES) {
+    if (!LINES.size) mixMicOff();
+    return;
+  }
+  const line = newLine({ kind: 'ses', ses: s, peer: s.peer, peerId: s.peerId || '', state: 'active', started: Date.now(), audio: s.vaud });
+  s.line = line;
+  if (s.voice) s.voice.sender.replaceTrack(line.track).catch(() => {});
+  const received = s.vaud && s.vaud.srcObject;
+  if (received) lineRemote(line, received);
+  ctl(s, { t: 'call', on: true });
+  callReport(line, true, 'sesion', s.peer);
+  DOCKMIN = viewerShown() && s.role === 'tech';
+  lineFocus(line.k);
 }
 
-function phoneCallFromForm() {
-  notYet();
+// The voice button of a session (by default the one in the viewer, else the host session):
+// voice off when it is on, else on.
+function toggleSessionCall(s) {
+  s = s || (viewerShown() && curS()) || HSES || curS();
+  if (!s || s.dead) return;
+  if (s.line) lineEnd(s.line, 'local');
+  else return lineSesStart(s);
 }
-
-function toggleSessionCall() {
-  notYet();
-}
-
-// Messages of the registration socket about incoming phone calls.
-function onRing(m) {
-  hsend({ t: 'ringans', cid: m.cid, ok: false, reason: 'unavailable' });
-}
-
-function onRingCancel() {}
-
-function onPhoneSignal() {}
-
-function onPhoneHangup() {}
-
-// The ring dialog of an incoming call, closed with the registration socket.
-function closeRing() {}
-
-// Ends a voice line; `notify` tells the other side.
-function lineEnd() {}
-
-// Starts the voice line of a session.
-function lineSesStart() {}
-
-// Puts a held line back on the air.
-function lineFocus() {}
 
 // The other side of a session switched its voice on or off.
-function voicePeer() {}
-
-// A line's remote sound.
-function lineRemote() {}
-
-// The mixer's microphone, opened again.
-function setMixMic() {}
-
-// The calls panel made small, when the viewer opens over it.
-function dockMinimize() {}
+function voicePeer(s, on) {
+  if (!s || s.dead) return;
+  s.peerCall = !!on;
+  if (on && !s.line) toast(t('peerCallOn', s.peer), 6000);
+  renderDock();
+}
 
 // The label of a session's voice button: off without a voice line, on hold, or on.
 function voiceBtnTxt(s) {
   if (!s || !s.line) return t('callOff');
   return t(s.line.held ? 'lnVoiceHeld' : 'callOn');
 }
-
-// The calls panel.
-function renderDock() {}

@@ -285,6 +285,14 @@ export class FakePeerConnection {
   getTransceivers() {
     return [...this.transceivers];
   }
+  addTrack(track, ...streams) {
+    const tx = transceiver(track.kind, { direction: 'sendrecv', streams }, track);
+    this.transceivers.push(tx);
+    return tx.sender;
+  }
+  getSenders() {
+    return this.transceivers.map((tx) => tx.sender);
+  }
   createDataChannel(label, options) {
     const dc = new FakeDataChannel(label, options);
     this.channels.push(dc);
