@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { FakeMediaStream, FakeTrack } from './testing/browser-fakes.mjs';
-import { settle, startedPage } from './testing/signal-fixture.mjs';
+import { request, settle, startedPage } from './testing/signal-fixture.mjs';
 import { techPage } from './testing/tech-fixture.mjs';
 
 // An open "ph" channel that keeps what the page sends on it.
@@ -270,4 +270,24 @@ test('line statuses: calling, ringing, connecting, and for an active line its ho
   assert.equal(status({ relay: true, peerMuted: true }), `${page.t('phActive')} · 1:15 · 42 ms · TURN · ${page.t('dkPeerMuted')}`);
   assert.equal(status({ held: true, peerHold: true }), `${page.t('lnHeld')} · 1:15 · TURN · ${page.t('lnPeerHold')}`);
   assert.equal(status({ held: false, conf: true, relay: false, peerHold: false, peerMuted: false, kind: 'ses' }), `${page.t('lnConf')} · 1:15 · 42 ms · ${page.t('lnSesTag')}`);
+});
+
+test('a host that allows the voice call starts its line with the session; the technician is told once the channel opens', async () => {
+  const page = await startedPage();
+  page.reg.receive(request());
+  await settle();
+  page.timers.advance(1200);
+  page.$('#rqCall').checked = true;
+  page.$('#reqAccept').click();
+  await settle();
+  page.world.captures[0].resolve(new FakeMediaStream([new FakeTrack('video')]));
+  await settle();
+  const s = page.run('HSES');
+  assert.equal(s.line && s.line.state, 'active');
+  assert.equal(s.voice.sender.track, s.line.track);
+  const ctl = page.world.pcs[0].channels.find((c) => c.label === 'ctl');
+  assert.deepEqual(ctl.sent, [], 'nothing can go before the channel opens');
+  ctl.open();
+  assert.deepEqual(ctl.sent.map((m) => m.t), ['hello', 'call']);
+  assert.deepEqual(ctl.sent[1], { t: 'call', on: true });
 });

@@ -71,7 +71,7 @@ const grouped = (id) => id.replace(/(\d{3})(\d{3})(\d{3})/, '$1 $2 $3');
 
 // PC b dials PC a from its call tab.
 async function dial() {
-  await caller.page.evaluate(() => showTab('llamada'));
+  await caller.page.click('.tab[data-tab="llamada"]');
   await caller.page.fill('#ringId', callee.id);
   await caller.page.click('#tab-llamada .ringbtn');
 }
@@ -140,6 +140,7 @@ test('answered: each side hears the other\'s microphone, nothing while held, and
   await ringShown();
   assert.equal(await callee.page.textContent('#ringName'), NAMES.b, 'the caller\'s name as text');
   assert.equal(await callee.page.textContent('#ringFrom'), 'ID ' + grouped(caller.id));
+  await callee.screenshot('ring-dialog');
   await callee.page.click('#ringAnswer');
   for (const pc of rig.pcs) await waitFor(async () => (await lineState(pc)) === 'active', { timeoutMs: 60000, what: `PC ${pc.name}: the line active` });
   assert.equal(await caller.page.evaluate(() => [...LINES.values()][0].peer), NAMES.a, 'the callee\'s name from the answer');
@@ -148,6 +149,7 @@ test('answered: each side hears the other\'s microphone, nothing while held, and
   for (const pc of rig.pcs) await waitFor(async () => (await pc.estado()).llamada === true, { what: `PC ${pc.name}: the program knows the call` });
   assert.ok((await caller.estado()).recientes.some((r) => r.id === callee.id), 'the called PC among the recent peers');
 
+  await caller.screenshot('in-call');
   await dockButton(callee, 'lnHold');
   await silent(caller);
   await caller.page.waitForFunction(() => [...LINES.values()][0].peerHold === true);
@@ -204,4 +206,34 @@ test('busy: a call to a PC whose ring dialog already shows another call is refus
   third.close();
   await toastShown(callee, 'phMissed', 'Tercero');
   await linesGone();
+});
+
+test('session voice: the host allows the call, the technician takes it from the panel, both hear each other, a held side is silent', async () => {
+  await caller.page.click('.tab[data-tab="conectar"]');
+  await caller.page.fill('#tId', callee.id);
+  await caller.page.fill('#tKey', '');
+  await caller.page.click('#btnConnect');
+  await callee.page.waitForSelector('#reqModal.on', { timeout: 30000 });
+  await callee.page.waitForFunction(() => !document.getElementById('reqAccept').disabled);
+  await callee.page.check('#rqCall');
+  await callee.page.click('#reqAccept');
+  await callee.page.waitForFunction(() => HSES && HSES.line && HSES.line.state === 'active', null, { timeout: 60000 });
+  await toastShown(caller, 'peerCallOn', NAMES.a);
+  const take = await caller.page.evaluate(() => t('lnTake'));
+  await caller.page.locator('#dock .offer button', { hasText: take }).click();
+  await caller.page.waitForFunction(() => curS() && curS().line && curS().line.state === 'active');
+  await hears(callee, 'b');
+  await hears(caller, 'a');
+  assert.equal(await caller.page.textContent('#vCall'), await caller.page.evaluate(() => t('callOn')));
+
+  await caller.page.click('#dkMinBtn');
+  await dockButton(caller, 'lnHold');
+  await silent(callee);
+  await callee.page.waitForFunction(() => HSES.peerHold === true);
+  await dockButton(caller, 'lnResume');
+  await hears(callee, 'b');
+
+  await caller.page.click('#vtabs .vt .x');
+  await linesGone();
+  await callee.page.waitForFunction(() => HSES === null);
 });

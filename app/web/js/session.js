@@ -256,11 +256,16 @@ function wireDC(s, dc) {
     if (s.role === 'host') hostCtl(s, m, dc.label);
     else techCtl(s, m);
   };
-  if (dc.label === 'ctl' && s.role === 'host') {
-    dc.onopen = () => {
-      if (!s.dead) sendHello(s);
-    };
-  }
+  if (dc.label !== 'ctl') return;
+  // A voice line started before the channel opened (the host's, allowed in the request) is
+  // told now, or the other side would never know.
+  const opened = () => {
+    if (s.dead) return;
+    if (s.role === 'host') sendHello(s);
+    sesVoiceTell(s);
+  };
+  if (dc.readyState === 'open') opened();
+  else dc.onopen = opened;
 }
 
 // Why a session that never connected did not: candidates by type, pairs and the ICE state.

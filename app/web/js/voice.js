@@ -25,6 +25,14 @@ async function lineSesStart(s) {
   lineFocus(line.k);
 }
 
+// Tells the other side of a session, once its "ctl" channel opens, that this side's voice is
+// on (and held).
+function sesVoiceTell(s) {
+  if (!s.line) return;
+  ctl(s, { t: 'call', on: true });
+  if (s.line.held) ctl(s, { t: 'hold', on: true });
+}
+
 // The voice button of a session (by default the one in the viewer, else the host session):
 // voice off when it is on, else on.
 function toggleSessionCall(s) {
