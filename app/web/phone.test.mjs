@@ -92,10 +92,13 @@ test('dialling: a wrong ID, this PC\'s own, an ID already on a line; the socket 
   assert.equal(page.toast().text, page.t('lnDup'));
   assert.equal(first.held, false, 'the same ID is put on the air');
   assert.equal(page.run('LINES.size'), 2);
+  const twice = [page.run('phoneCall')('305118445'), page.run('phoneCall')('305118445')];
+  await Promise.all(twice);
+  assert.equal(page.run('LINES.size'), 3, 'an ID dialled twice at once makes one call');
   page.world.refuseSockets = true;
   await page.run('phoneCall')('305118444');
   assert.deepEqual(page.toast(), { text: page.t('srvDown'), ms: 6000 });
-  assert.equal(page.run('LINES.size'), 2);
+  assert.equal(page.run('LINES.size'), 3);
 });
 
 test('a microphone that cannot be opened makes no call', async () => {

@@ -21,20 +21,26 @@ function phoneCallFromForm() {
   return phoneCall($('#ringId').value);
 }
 
+// A phone line to that ID is put on the air instead of a new call; whether there was one.
+function phoneDup(id) {
+  const dup = [...LINES.values()].find((line) => line.kind === 'phone' && line.peerId === id);
+  if (!dup) return false;
+  lineFocus(dup.k);
+  dockOpen();
+  toast(t('lnDup'));
+  return true;
+}
+
 // Calls an ID. An ID already on a phone line puts that line on the air.
 async function phoneCall(text) {
   const id = String(text ?? '').replace(/\D/g, '');
   if (id.length !== 9 || id[0] === '0') return toast(t('badId'));
   if (ID && id === ID.id) return toast(t('selfId'));
-  const dup = [...LINES.values()].find((line) => line.kind === 'phone' && line.peerId === id);
-  if (dup) {
-    lineFocus(dup.k);
-    dockOpen();
-    toast(t('lnDup'));
-    return;
-  }
+  if (phoneDup(id)) return;
   if (LINES.size >= MAX_LINES) return toast(t('lnMax', MAX_LINES));
   if (!(await mixMic())) return;
+  // The same ID dialled twice while the microphone opened makes one call.
+  if (phoneDup(id)) return;
   if (LINES.size >= MAX_LINES) return toast(t('lnMax', MAX_LINES));
   const line = newLine({ kind: 'phone', role: 'caller', peerId: id, peer: prettyId(id), state: 'calling' });
   DOCKMIN = false;
