@@ -4,8 +4,11 @@ import fs from 'node:fs';
 import { SINK_RATE, tone } from './pulse.mjs';
 
 // Writes `seconds` of a sine at `hz` (peak `level`) to `file`: 16-bit stereo PCM at 48 kHz.
-export function writeToneWav(file, hz, { level = 0.4, seconds = 2 } = {}) {
+// With `on`, the tone sounds only for the first `on` seconds and silence fills the rest, so
+// each loop of the file begins with a sharp onset.
+export function writeToneWav(file, hz, { level = 0.4, seconds = 2, on = seconds } = {}) {
   const samples = tone(hz, level, seconds);
+  samples.fill(0, Math.round(on * SINK_RATE) * 2);
   const data = Buffer.from(samples.buffer, samples.byteOffset, samples.byteLength);
   const head = Buffer.alloc(44);
   head.write('RIFF', 0);
