@@ -219,6 +219,7 @@ test('session voice: the host allows the call, the technician takes it from the 
   await callee.page.click('#reqAccept');
   await callee.page.waitForFunction(() => HSES && HSES.line && HSES.line.state === 'active', null, { timeout: 60000 });
   await toastShown(caller, 'peerCallOn', NAMES.a);
+  await caller.screenshot('session-offer');
   const take = await caller.page.evaluate(() => t('lnTake'));
   await caller.page.locator('#dock .offer button', { hasText: take }).click();
   await caller.page.waitForFunction(() => curS() && curS().line && curS().line.state === 'active');
@@ -227,6 +228,7 @@ test('session voice: the host allows the call, the technician takes it from the 
   assert.equal(await caller.page.textContent('#vCall'), await caller.page.evaluate(() => t('callOn')));
 
   await caller.page.click('#dkMinBtn');
+  await caller.screenshot('session-voice');
   await dockButton(caller, 'lnHold');
   await silent(callee);
   await callee.page.waitForFunction(() => HSES.peerHold === true);
