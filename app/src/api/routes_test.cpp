@@ -193,6 +193,13 @@ TEST(Router, ReadsNoBodyWithoutTheTokenAndRefusesAnOversizedBody) {
   FakeRequest largest("POST", "/api/nada", {{"X-Token", TOKEN}}, std::string(1048576, ' '));
   route_request(largest, test_state());
   EXPECT_EQ(largest.answer.body, R"({"ok":false,"msg":"acción desconocida"})");
+
+  // A document of more members than any route reads never reaches the route.
+  std::string members = "{";
+  for (int i = 0; i <= 64; ++i) members += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":0";
+  FakeRequest wide("POST", "/api/sesion", {{"X-Token", TOKEN}}, members + "}");
+  route_request(wide, test_state());
+  EXPECT_EQ(wide.answer.body, R"({"ok":false,"msg":"La petición tiene demasiados elementos."})");
 }
 
 TEST(Router, TheExitRouteAnswersBeforeTheExitBegins) {

@@ -15,11 +15,13 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -27,6 +29,7 @@
 #include <winsock2.h>
 #include <windows.h>
 #else
+#include <poll.h>
 #include <sys/socket.h>
 #endif
 
@@ -88,6 +91,7 @@ void add_server_headers(Message& message) {
 // The socket and what was read past the last request.
 class Connection {
  public:
+  using Clock = std::chrono::steady_clock;
   explicit Connection(tcp::socket s) : socket(std::move(s)) {
     // Reads take as much as this holds: each read is a system call (under Wine a round trip to
     // the Wine server), and an empty buffer would start with reads of 512 bytes.
@@ -95,7 +99,69 @@ class Connection {
   }
   tcp::socket socket;
   beast::flat_buffer buffer;
+  // Guarded by the server's mutex: whether the connection waits for a request's header, and
+  // since when; whether it has been told to end to make room for another.
+  bool waiting_for_header = false;
+  Clock::time_point waiting_since{};
+  bool evicted = false;
 };
+
+// Ends a connection from another thread than the one that reads it: the client sees the end,
+// and a read blocked on the socket returns. Under Wine a shutdown alone does not end a blocked
+// read; cancelling the socket's I/O does (it leaves the handle open, so it cannot be reused
+// under the reading thread).
+void end_from_elsewhere(tcp::socket& socket) {
+  beast::error_code ec;
+  socket.shutdown(tcp::socket::shutdown_both, ec);
+#ifdef _WIN32
+  const SOCKET handle = socket.native_handle();
+  CancelIoEx(reinterpret_cast<HANDLE>(handle), nullptr);
+#endif
+}
+
+// Waits until the socket has something to read (or has been shut down); false when the time
+// ran out first.
+bool wait_readable(tcp::socket& socket, std::chrono::milliseconds limit) {
+  const auto ms = std::max<std::int64_t>(limit.count(), 0);
+#ifdef _WIN32
+  fd_set readable;
+  FD_ZERO(&readable);
+  FD_SET(socket.native_handle(), &readable);
+  timeval timeout{static_cast<long>(ms / 1000), static_cast<long>(ms % 1000 * 1000)};
+  return select(0, &readable, nullptr, nullptr, &timeout) > 0;
+#else
+  pollfd entry{socket.native_handle(), POLLIN, 0};
+  return poll(&entry, 1, static_cast<int>(std::min<std::int64_t>(ms, 1 << 30))) > 0;
+#endif
+}
+
+constexpr std::string_view HEADER_END = "\r\n\r\n";
+
+// Reads into the connection's buffer until it holds a whole request header (or more than the
+// header limit, which the parser then refuses). The first read waits as long as the socket lets
+// it (the idle time); once the request has begun, the rest of its header must come within the
+// deadline. A header that is there already costs no system call.
+beast::error_code read_header_bytes(Connection& c, std::chrono::milliseconds deadline) {
+  using Clock = Connection::Clock;
+  std::optional<Clock::time_point> ends;
+  std::size_t searched = 0;  // bytes known to hold no header end
+  while (true) {
+    const auto data = c.buffer.data();
+    const std::string_view held(static_cast<const char*>(data.data()), data.size());
+    if (held.find(HEADER_END, searched) != std::string_view::npos) return {};
+    if (held.size() > HEADER_LIMIT) return {};
+    searched = held.size() < HEADER_END.size() ? 0 : held.size() - (HEADER_END.size() - 1);
+    if (!held.empty() && !ends) ends = Clock::now() + deadline;
+    if (ends) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*ends - Clock::now());
+      if (!wait_readable(c.socket, left)) return net::error::timed_out;
+    }
+    beast::error_code ec;
+    const std::size_t n = c.socket.read_some(c.buffer.prepare(READ_BUFFER_BYTES), ec);
+    if (ec) return ec;
+    c.buffer.commit(n);
+  }
+}
 
 // Sockets are not handed to the programs this one starts, which would otherwise keep the port
 // or a connection open after the program has ended.
@@ -275,14 +341,19 @@ class BeastRequest final : public HttpRequest {
 }  // namespace
 
 struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
+  HttpServerLimits limits;
   net::io_context io;
   tcp::acceptor acceptor{io};
   std::uint16_t port = 0;
 
   SlimMutex mutex;
   bool closed = false;
-  // Accepted connections waiting for a worker.
-  std::deque<tcp::socket> waiting;
+  // Accepted connections waiting for a worker, oldest first, with when they came.
+  struct Queued {
+    tcp::socket socket;
+    Connection::Clock::time_point since;
+  };
+  std::deque<Queued> waiting;
   SlimCondition waiting_changed;
   std::size_t workers = 0;
   std::size_t idle_workers = 0;
@@ -303,8 +374,10 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
     return start_detached(body, shared_from_this());
   }
 
+  std::size_t standing_workers() const { return std::min(STANDING_WORKERS, limits.max_connections); }
+
   void start_workers() {
-    for (std::size_t i = 0; i < STANDING_WORKERS; ++i) {
+    for (std::size_t i = 0; i < standing_workers(); ++i) {
       {
         std::lock_guard lock(mutex);
         ++workers;
@@ -316,14 +389,48 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
     }
   }
 
-  // A new connection goes to an idle worker, or to a new one when all are busy.
+  // Connections that hold or wait for a worker and have not been told to end. Mutex held.
+  std::size_t connections_kept() const {
+    std::size_t kept = waiting.size();
+    for (const Connection* c : live) kept += c->evicted ? 0 : 1;
+    return kept;
+  }
+
+  // Makes room for one more connection by ending the one that has waited longest for its next
+  // request: one served by a worker, or one still waiting for a worker. False when every
+  // connection is inside a request. Mutex held.
+  bool evict_longest_waiting() {
+    Connection* oldest = nullptr;
+    for (Connection* c : live) {
+      if (c->evicted || !c->waiting_for_header) continue;
+      if (!oldest || c->waiting_since < oldest->waiting_since) oldest = c;
+    }
+    if (!waiting.empty() && (!oldest || waiting.front().since < oldest->waiting_since)) {
+      beast::error_code ec;
+      waiting.front().socket.close(ec);
+      waiting.pop_front();
+      return true;
+    }
+    if (!oldest) return false;
+    oldest->evicted = true;
+    end_from_elsewhere(oldest->socket);
+    return true;
+  }
+
+  // A new connection goes to an idle worker, or to a new one when all are busy, up to the
+  // limit; past it, it takes the place of a waiting connection or is closed.
   void hand_to_worker(tcp::socket socket) {
     bool add_worker = false;
     {
       std::lock_guard lock(mutex);
       if (closed) return;
-      waiting.push_back(std::move(socket));
-      if (idle_workers < waiting.size()) {
+      if (connections_kept() >= limits.max_connections && !evict_longest_waiting()) {
+        beast::error_code ec;
+        socket.close(ec);
+        return;
+      }
+      waiting.push_back(Queued{std::move(socket), Connection::Clock::now()});
+      if (idle_workers < waiting.size() && workers < limits.max_connections) {
         add_worker = true;
         ++workers;
       }
@@ -382,7 +489,7 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
 
   static void worker_loop(std::shared_ptr<Impl> self) {
     while (true) {
-      tcp::socket socket(self->io);
+      std::shared_ptr<Connection> connection;
       {
         std::unique_lock lock(self->mutex);
         ++self->idle_workers;
@@ -393,14 +500,20 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
           --self->workers;
           return;
         }
-        socket = std::move(self->waiting.front());
+        // Counted among the live connections from the moment it leaves the queue, so that the
+        // limit never loses sight of it.
+        Queued& next = self->waiting.front();
+        connection = std::make_shared<Connection>(std::move(next.socket));
+        connection->waiting_for_header = true;
+        connection->waiting_since = next.since;
         self->waiting.pop_front();
+        self->live.insert(connection.get());
       }
-      self->serve_connection(std::move(socket));
+      self->serve_connection(connection);
       {
         // Workers added while all were busy end once they are no longer needed.
         std::lock_guard lock(self->mutex);
-        if (self->workers > STANDING_WORKERS && self->waiting.empty()) {
+        if (self->workers > self->standing_workers() && self->waiting.empty()) {
           --self->workers;
           return;
         }
@@ -408,20 +521,24 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
     }
   }
 
-  void serve_connection(tcp::socket socket) {
-    auto connection = std::make_shared<Connection>(std::move(socket));
-    {
-      std::lock_guard lock(mutex);
-      if (closed) return;
-      live.insert(connection.get());
-    }
-    while (!is_closed()) {
+  // Marks the connection as waiting for a request header or inside a request; false when the
+  // server is closed or the connection has been told to end.
+  bool set_waiting_for_header(Connection& c, bool waiting_now) {
+    std::lock_guard lock(mutex);
+    if (waiting_now && !c.waiting_for_header) c.waiting_since = Connection::Clock::now();
+    c.waiting_for_header = waiting_now;
+    return !closed && !c.evicted;
+  }
+
+  // Serves a connection that the worker has taken from the queue (and counted as live).
+  void serve_connection(const std::shared_ptr<Connection>& connection) {
+    while (set_waiting_for_header(*connection, true)) {
       RequestParser parser;
       parser.header_limit(HEADER_LIMIT);
       parser.body_limit(NO_BODY_LIMIT_YET);
-      beast::error_code ec;
-      http::read_header(connection->socket, connection->buffer, parser, ec);
-      if (ec) break;
+      beast::error_code ec = read_header_bytes(*connection, limits.header_deadline);
+      if (!ec) http::read_header(connection->socket, connection->buffer, parser, ec);
+      if (ec || !set_waiting_for_header(*connection, false)) break;
       bool keep_open = false;
       try {
         BeastRequest request(*connection, parser, keep_open);
@@ -431,11 +548,19 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
       }
       if (!keep_open) break;
     }
+    bool evicted = false;
     {
       std::lock_guard lock(mutex);
       live.erase(connection.get());
+      evicted = connection->evicted;
     }
-    close_connection(connection->socket);
+    if (evicted) {
+      // It was waiting for a request: there is no answer to let out first.
+      beast::error_code ec;
+      connection->socket.close(ec);
+    } else {
+      close_connection(connection->socket);
+    }
   }
 };
 
@@ -443,8 +568,10 @@ HttpServer::HttpServer(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 HttpServer::~HttpServer() { close(); }
 
-std::shared_ptr<HttpServer> HttpServer::listen(std::uint16_t port, std::string* error) {
+std::shared_ptr<HttpServer> HttpServer::listen(std::uint16_t port, std::string* error,
+                                               const HttpServerLimits& limits) {
   auto impl = std::make_shared<Impl>();
+  impl->limits = limits;
   const tcp::endpoint endpoint(net::ip::address_v4::loopback(), port);
   beast::error_code ec;
   impl->acceptor.open(endpoint.protocol(), ec);
@@ -489,10 +616,7 @@ void HttpServer::close() {
     std::lock_guard lock(impl_->mutex);
     if (impl_->closed) return;
     impl_->closed = true;
-    for (Connection* c : impl_->live) {
-      beast::error_code ec;
-      c->socket.shutdown(tcp::socket::shutdown_both, ec);
-    }
+    for (Connection* c : impl_->live) end_from_elsewhere(c->socket);
     impl_->waiting.clear();
   }
   impl_->waiting_changed.notify_all();

@@ -28,6 +28,7 @@
 #include "http/request_loop.h"
 #include "http/responses.h"
 #include "test_support/test_data_dir.h"
+#include "test_support/wait.h"
 
 namespace net = boost::asio;
 using tcp = net::ip::tcp;
@@ -199,8 +200,8 @@ class ServerFixture : public ::testing::Test {
   // A handler that throws is logged, into the tests' own data folder.
   static void SetUpTestSuite() { test_data_dir(); }
 
-  void start(RequestWork work) {
-    server_ = HttpServer::listen(0);
+  void start(RequestWork work, const HttpServerLimits& limits = {}) {
+    server_ = HttpServer::listen(0, nullptr, limits);
     ASSERT_TRUE(server_);
     loop_ = std::thread([server = server_, work] { run_request_loop(*server, work); });
   }
@@ -294,6 +295,80 @@ TEST_F(ServerFixture, ASlowHandlerDoesNotHoldUpAnotherConnection) {
 
   release.open();
   EXPECT_EQ(slow.read_response().body, "/slow");
+}
+
+// Answers with the request's path.
+void echo_path(HttpRequest& request) {
+  respond_plain(request, std::string(request.url()), "text/plain", 200);
+}
+
+TEST_F(ServerFixture, AConnectionPastTheLimitTakesThePlaceOfTheOneWaitingLongest) {
+  HttpServerLimits limits;
+  limits.max_connections = 3;
+  start(echo_path, limits);
+  std::vector<std::unique_ptr<RawClient>> held;
+  for (int i = 0; i < 3; ++i) {  // each then waits for its next request, the first the longest
+    held.push_back(std::make_unique<RawClient>(port()));
+    held.back()->send(get("/" + std::to_string(i)));
+    EXPECT_EQ(held.back()->read_response().body, "/" + std::to_string(i));
+  }
+  RawClient late(port());
+  late.send(get("/late"));
+  EXPECT_EQ(late.read_response().body, "/late");
+  EXPECT_TRUE(held[0]->server_closes());
+  for (int i = 1; i < 3; ++i) {
+    held[i]->send(get("/again"));
+    EXPECT_EQ(held[i]->read_response().body, "/again") << i;
+  }
+}
+
+TEST_F(ServerFixture, PastTheLimitWithEveryConnectionInsideARequestANewOneIsClosed) {
+  HttpServerLimits limits;
+  limits.max_connections = 2;
+  Latch release;
+  std::atomic<int> inside{0};
+  start([&](HttpRequest& request) {
+    if (request.url() == "/slow") {
+      ++inside;
+      release.wait(15s);
+    }
+    echo_path(request);
+  }, limits);
+  RawClient a(port()), b(port());
+  a.send(get("/slow"));
+  b.send(get("/slow"));
+  ASSERT_TRUE(wait_until([&] { return inside == 2; }));
+  RawClient refused(port());
+  refused.send(get("/refused"));
+  EXPECT_TRUE(refused.server_closes());
+
+  release.open();
+  EXPECT_EQ(a.read_response().body, "/slow");
+  EXPECT_EQ(b.read_response().body, "/slow");
+  RawClient next(port());  // takes the place of a connection that now waits
+  next.send(get("/next"));
+  EXPECT_EQ(next.read_response().body, "/next");
+}
+
+TEST_F(ServerFixture, AHeaderMustBeWholeWithinTheDeadlineOfItsFirstByte) {
+  HttpServerLimits limits;
+  limits.header_deadline = 500ms;
+  start(echo_path, limits);
+  RawClient quiet(port());
+  std::this_thread::sleep_for(800ms);  // waiting for a request is not bound by the deadline
+  quiet.send(get("/quiet"));
+  EXPECT_EQ(quiet.read_response().body, "/quiet");
+
+  RawClient split(port());  // a header in two pieces within the deadline
+  split.send("GET /split HTTP/1.1\r\n");
+  std::this_thread::sleep_for(100ms);
+  split.send("Host: 127.0.0.1\r\n\r\n");
+  EXPECT_EQ(split.read_response().body, "/split");
+
+  RawClient slow(port());  // a header that never ends
+  slow.send("GET /slow HTTP/1.1\r\nHo");
+  EXPECT_TRUE(slow.server_closes());
+  EXPECT_EQ(slow.unread(), "");
 }
 
 TEST_F(ServerFixture, KeepsAliveUntilBodyBytesAreLeftUnread) {

@@ -2,10 +2,16 @@
 
 #include "sys/text.h"
 
-Json parse_request_body(std::string_view bytes) {
-  if (!is_valid_utf8(bytes)) return Json::object();
-  auto value = parse_json(bytes);
-  return value ? std::move(*value) : Json::object();
+RequestDocument parse_request_body(std::string_view bytes) {
+  RequestDocument result;
+  if (!is_valid_utf8(bytes)) return result;
+  const JsonShape shape = json_shape(bytes);
+  if (shape.values > MAX_DOCUMENT_VALUES || shape.widest_object > MAX_OBJECT_MEMBERS) {
+    result.too_many = true;
+    return result;
+  }
+  if (auto value = parse_json(bytes, shape)) result.doc = std::move(*value);
+  return result;
 }
 
 RequestDocument read_request_document(HttpRequest& request) {
@@ -15,6 +21,5 @@ RequestDocument read_request_document(HttpRequest& request) {
     result.too_large = true;
     return result;
   }
-  result.doc = parse_request_body(body.bytes);
-  return result;
+  return parse_request_body(body.bytes);
 }

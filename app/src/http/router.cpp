@@ -91,6 +91,12 @@ void route_post(HttpRequest& request, const ServerState& state) {
     respond_json(request, Json{{"ok", false}, {"msg", "La petición es demasiado grande."}});
     return;
   }
+  if (body.too_many) {
+    // Refused for the same reason: an empty document in its place would change state.
+    respond_json(request,
+                 Json{{"ok", false}, {"msg", "La petición tiene demasiados elementos."}});
+    return;
+  }
   const JsonRoute* route = find_route(state.routes.post, url_path(request.url()));
   if (!route) {
     respond_json(request, Json{{"ok", false}, {"msg", "acción desconocida"}});

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "test_support/temp_folder.h"
 
 TEST(WriteJsonAtomic, CreatesTheFolderAndLeavesNoTemporaryFile) {
@@ -66,4 +69,42 @@ TEST(ParseJson, KeepsInsertionOrderAndNeverThrows) {
   EXPECT_FALSE(parse_json("[\"\\ud800\"]").has_value());  // a lone surrogate escape
   // Strings holding invalid UTF-8 are still written, with U+FFFD in place of the bad bytes.
   EXPECT_EQ(dump_json(Json(std::string("a\xFF"))), "\"a\xEF\xBF\xBD\"");
+}
+
+TEST(JsonShape, CountsDepthValuesAndTheWidestObjectOutsideStrings) {
+  struct Case {
+    std::string text;
+    int depth;
+    std::size_t values;
+    std::size_t widest_object;
+  } cases[] = {
+      {"7", 0, 1, 0},
+      {"\"a,b[{\"", 0, 1, 0},
+      {"[]", 1, 1, 0},
+      {"{}", 1, 1, 0},
+      {" [ 1 , 2 ,3 ] ", 1, 4, 0},
+      {R"({"a":1,"b":[true,null],"c":{}})", 2, 6, 3},
+      {R"({"k,":"v]}","q\"":{"x":[[],[[]]]}})", 5, 7, 2},
+      {R"([{"a":1},{"a":1,"b":2,"c":3},{"d":4}])", 2, 9, 3},
+      {std::string(200, '[') + std::string(200, ']'), 200, 129, 0},
+      {"[1,2", 1, 1, 0},  // an unclosed container counts none of its entries
+  };
+  for (const Case& c : cases) {
+    const JsonShape shape = json_shape(c.text);
+    EXPECT_EQ(shape.depth, c.depth) << c.text;
+    EXPECT_EQ(shape.values, c.values) << c.text;
+    EXPECT_EQ(shape.widest_object, c.widest_object) << c.text;
+    // The counts agree with what the parser builds.
+    if (const auto parsed = parse_json(c.text)) {
+      std::size_t values = 0, widest = 0;
+      const std::function<void(const Json&)> walk = [&](const Json& v) {
+        ++values;
+        if (v.is_object()) widest = std::max(widest, v.size());
+        if (v.is_structured()) for (const auto& child : v) walk(child);
+      };
+      walk(*parsed);
+      EXPECT_EQ(values, c.values) << c.text;
+      EXPECT_EQ(widest, c.widest_object) << c.text;
+    }
+  }
 }
