@@ -73,8 +73,12 @@ export function pageOf(i18n, html, script) {
       if (name) found.set(name, [...(found.get(name) || []), key]);
     };
     for (const [key, text] of Object.entries(i18n[lang])) {
-      if (typeof text === 'string') add(text, key);
-      else for (const label of Object.values(text)) add(label, key);
+      // A text with a count or a name in it is also named by what stands before that
+      // ("📞 Llamadas ({0})" is the panel "📞 Llamadas").
+      if (typeof text === 'string') {
+        add(text, key);
+        if (text.includes('{')) add(text.slice(0, text.indexOf('{')).replace(/[\s(]+$/, ''), key);
+      } else for (const label of Object.values(text)) add(label, key);
     }
     for (const text of markupTexts(lang)) add(text, '');
     for (const text of scriptTexts) add(text, '');
@@ -98,16 +102,17 @@ export function missingNames(page, markdown, lang, file) {
 
 test('the check finds a name the page lacks, and one whose key the page never shows', () => {
   const page = pageOf(
-    { es: { call: '📞 Llamar', save: 'Guardar', hidden: 'Oculto' }, en: { call: '📞 Call', save: 'Save', hidden: 'Hidden' } },
+    { es: { call: '📞 Llamar', save: 'Guardar', hidden: 'Oculto', lines: '📞 Llamadas ({0})' },
+      en: { call: '📞 Call', save: 'Save', hidden: 'Hidden', lines: '📞 Calls ({0})' } },
     '<html><body><button data-i="save">Guardar</button><button data-en="🌐 Website">🌐 Sitio web</button>' +
       '<button title="Atrás" data-en-title="Back">◀</button></body></html>',
-    "ringBtn.textContent = t('call'); bar.add(el('button', { text: 'OK' }));");
+    "ringBtn.textContent = t('call'); bar.add(el('button', { text: 'OK' })); head.textContent = t('lines', n);");
   const manual = '<!-- manual-version: 1 -->\n# M\n\nUse **Guardar → Llamar**, **📞 Llamar**, **Sitio web**, **Atrás** and **OK**.\n' +
     '<!-- **Nada** -->\nPress **Botón inventado** or **Oculto**.\n';
   assert.deepEqual(missingNames(page, manual, 'es', 'm.md'), [
     'm.md:6: "Botón inventado" is no name of the page (es)',
     'm.md:6: "Oculto" is text hidden of the table, which the page never shows']);
-  assert.deepEqual(missingNames(page, '**Save → Call**, **Website**, **Back**, **OK**', 'en', 'm.md'), []);
+  assert.deepEqual(missingNames(page, '**Save → Call**, **Website**, **Back**, **OK**, **📞 Calls**', 'en', 'm.md'), []);
   assert.deepEqual(missingNames(page, '**Guardar**\n**Sitio web**', 'en', 'm.md'), [
     'm.md:1: "Guardar" is no name of the page (en)', 'm.md:2: "Sitio web" is no name of the page (en)']);
   assert.equal(bare('  ＋ Nueva conexión… '), 'Nueva conexión');
