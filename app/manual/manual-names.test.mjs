@@ -128,6 +128,13 @@ for (const [lang, file] of Object.entries(MANUALS)) {
     assert.deepEqual(missingNames(PAGE, markdown, lang, file), []);
   });
 
+  // The renderer knows no nested lists: an indented item would close the list around it and
+  // start the numbering again after it.
+  test(`${file}: keeps its lists flat`, () => {
+    const nested = markdown.split('\n').flatMap((line, i) => (/^\s{2,}([-*] |\d+\. )/.test(line) ? [`${file}:${i + 1}`] : []));
+    assert.deepEqual(nested, []);
+  });
+
   test(`${file}: names every tab and every settings card`, () => {
     const doc = parseDocument(HTML);
     const tabs = [...doc.querySelectorAll('button[data-tab]')].map((tab) => tab.querySelector('span[data-i]'));
