@@ -112,25 +112,39 @@ function heard(pc, ms = 1500) {
   }, ms);
 }
 
+// Waits for `check` (resolving to [done, what was seen]); a time-out tells what was seen last.
+async function until(check, what, timeoutMs = 30000) {
+  let seen;
+  try {
+    await waitFor(async () => {
+      const [done, now] = await check();
+      seen = now;
+      return done;
+    }, { timeoutMs, what });
+  } catch (e) {
+    throw new Error(`${e.message} (last: ${JSON.stringify(seen)})`);
+  }
+}
+
 // Waits until a page hears the tone of `from` on its first line.
-async function hears(pc, from) {
-  let last;
-  await waitFor(async () => {
-    last = await heard(pc);
-    return last && last.rms > SILENT_RMS * 5 && Math.abs(last.hz - TONES[from]) < 15;
-  }, { timeoutMs: 30000, what: `PC ${pc.name} to hear ${TONES[from]} Hz (last: ${JSON.stringify(last)})` });
+function hears(pc, from) {
+  return until(async () => {
+    const now = await heard(pc);
+    return [!!now && now.rms > SILENT_RMS * 5 && Math.abs(now.hz - TONES[from]) < 15, now];
+  }, `PC ${pc.name} to hear ${TONES[from]} Hz`);
 }
 
-async function silent(pc) {
-  let last;
-  await waitFor(async () => {
-    last = await heard(pc, 800);
-    return last && last.rms < SILENT_RMS;
-  }, { timeoutMs: 20000, what: `PC ${pc.name} to hear nothing (last: ${JSON.stringify(last)})` });
+function silent(pc) {
+  return until(async () => {
+    const now = await heard(pc, 800);
+    return [!!now && now.rms < SILENT_RMS, now];
+  }, `PC ${pc.name} to hear nothing`, 20000);
 }
 
-// The button of the first line row of the calls panel with a text key.
+// The button of the first line row of the calls panel with a text key; a minimised panel is
+// opened first.
 async function dockButton(pc, key) {
+  if (await pc.page.evaluate(() => dockMinimized())) await pc.page.click('#dkMinBtn');
   const label = await pc.page.evaluate((k) => t(k), key);
   await pc.page.locator('#dock .lnrow button', { hasText: label }).first().click();
 }
@@ -208,7 +222,8 @@ test('busy: a call to a PC whose ring dialog already shows another call is refus
   await linesGone();
 });
 
-test('session voice: the host allows the call, the technician takes it from the panel, both hear each other, a held side is silent', async () => {
+// PC b connects to PC a, which allows the voice call; b takes the voice from the panel.
+async function sessionWithVoice() {
   await caller.page.click('.tab[data-tab="conectar"]');
   await caller.page.fill('#tId', callee.id);
   await caller.page.fill('#tKey', '');
@@ -223,6 +238,10 @@ test('session voice: the host allows the call, the technician takes it from the 
   const take = await caller.page.evaluate(() => t('lnTake'));
   await caller.page.locator('#dock .offer button', { hasText: take }).click();
   await caller.page.waitForFunction(() => curS() && curS().line && curS().line.state === 'active');
+}
+
+test('session voice: the host allows the call, the technician takes it from the panel, both hear each other, a held side is silent', async () => {
+  await sessionWithVoice();
   await hears(callee, 'b');
   await hears(caller, 'a');
   assert.equal(await caller.page.textContent('#vCall'), await caller.page.evaluate(() => t('callOn')));
@@ -238,4 +257,52 @@ test('session voice: the host allows the call, the technician takes it from the 
   await caller.page.click('#vtabs .vt .x');
   await linesGone();
   await callee.page.waitForFunction(() => HSES === null);
+});
+
+// The level in decibels, at each of `freqs`, of the other person's stream of a page's line
+// (`index` in the order the lines were made).
+function spectrum(pc, index, freqs) {
+  return pc.page.evaluate(async ([i, wanted]) => {
+    const line = [...LINES.values()][i];
+    const ac = new AudioContext();
+    await ac.resume();
+    const analyser = ac.createAnalyser();
+    analyser.fftSize = 8192;
+    ac.createMediaStreamSource(line.remote).connect(analyser);
+    await new Promise((resolve) => setTimeout(resolve, 1500));
+    const bins = new Float32Array(analyser.frequencyBinCount);
+    analyser.getFloatFrequencyData(bins);
+    const at = (hz) => Math.max(...[-1, 0, 1].map((d) => bins[Math.round((hz * analyser.fftSize) / ac.sampleRate) + d]));
+    const result = wanted.map(at);
+    await ac.close();
+    return result;
+  }, [index, freqs]);
+}
+
+test('a call answered and merged into the session voice: the called PC mixes each member\'s voice into what the other hears', async () => {
+  await sessionWithVoice();
+  const minimise = await caller.page.evaluate(() => t('vtMin'));
+  await caller.page.locator('#vtabs button', { hasText: minimise }).click();
+  await dial();
+  await ringShown();
+  assert.equal(await callee.page.$('#ringAnswer'), null, 'with a line active: hold or merge');
+  await callee.page.click('#ringMerge');
+  await callee.page.waitForFunction(() => [...LINES.values()].length === 2 && [...LINES.values()].every((l) => l.state === 'active' && l.conf && !l.held),
+    null, { timeout: 60000 });
+  await caller.page.waitForFunction(() => [...LINES.values()][1]?.state === 'active', null, { timeout: 60000 });
+  // On PC b the session's voice goes back on the air and the call waits: PC a now hears b only
+  // on the session line, and mixes it into the call.
+  await dockButton(caller, 'lnResume');
+  const both = [TONES.a, TONES.b];
+  await until(async () => {
+    const call = await spectrum(caller, 1, both);
+    const voice = await spectrum(caller, 0, both);
+    return [call[0] > -60 && call[1] > -60 && voice[0] > -60 && voice[1] < -80, { call, voice }];
+  }, 'the call to carry a\'s and b\'s tones, the session voice a\'s only (dB at each)');
+
+  await caller.page.click('#sesChip');
+  await caller.page.click('#vtabs .vt .x');
+  await callee.page.waitForFunction(() => LINES.size === 1 && ![...LINES.values()][0].conf, null, { timeout: 30000 });
+  await dockButton(caller, 'dkHang');
+  await linesGone();
 });
