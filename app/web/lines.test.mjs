@@ -291,3 +291,32 @@ test('a host that allows the voice call starts its line with the session; the te
   assert.deepEqual(ctl.sent.map((m) => m.t), ['hello', 'call']);
   assert.deepEqual(ctl.sent[1], { t: 'call', on: true });
 });
+
+test('the panel is built again only when what it shows changes; in between its statuses are rewritten', async () => {
+  const page = await switchboard(['A']);
+  page.run('MIX.mic.level = 0.5');
+  const row = () => page.$('#dock').querySelector('.lnrow');
+  const first = row();
+  const status = first.querySelector('.lnst');
+  page.timers.advance(61000);
+  assert.equal(row(), first, 'the same row after a minute of ticks');
+  assert.equal(status.textContent, `${page.t('phActive')} · 1:01`);
+  page.lines.A.peerMuted = true;
+  page.timers.advance(200);
+  assert.notEqual(row(), first, 'the other side\'s mute changes what the row shows');
+  assert.equal(row().querySelector('.lnst').textContent, `${page.t('phActive')} · 1:01 · ${page.t('dkPeerMuted')}`);
+});
+
+test('a silent microphone: after 6 s the panel warns, and its buttons open the Windows pages', async () => {
+  const page = await switchboard(['A']);
+  page.timers.advance(5800);
+  assert.equal(page.$('#dkWarn'), null);
+  page.timers.advance(400);
+  const warning = page.$('#dkWarn');
+  assert.equal(warning.querySelector('p').textContent, page.run('micWarning()'));
+  for (const button of warning.querySelectorAll('button')) button.click();
+  assert.deepEqual(page.posted('/api/abrir'), [{ what: 'privmic' }, { what: 'sonido' }]);
+  page.run('MIX.mic.level = 0.5');
+  page.timers.advance(200);
+  assert.equal(page.$('#dkWarn'), null, 'gone once sound comes');
+});
