@@ -1,8 +1,8 @@
 // The host side of a real session between two PCs: both copies of the program under Wine,
 // their pages in real Chromium as the program opens them, in the file's own network. PC a is
 // the host, on an X display with two monitors (1280x800 and 1024x768 beside it); PC b is the
-// technician. One unattended session serves every scenario, in order: the picture, then
-// control taken away from the host bar.
+// technician. One unattended session serves every scenario, in order: the picture, control
+// taken away from the host bar, the PC's sound, another monitor through the capture window.
 //
 // The technician's input is sent straight on the session's channels, as the viewer sends it,
 // so these scenarios look at the host alone.
@@ -10,8 +10,11 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
+import { chromium } from 'playwright-core';
+import { devToolsPortFile } from '../../tests/rig/browser_shim.mjs';
 import { pointerNear, xclient } from '../../tests/rig/displays.mjs';
 import { runInOwnNetwork } from '../../tests/rig/own_network.mjs';
+import { startPulse, tone } from '../../tests/rig/pulse.mjs';
 import { startTwoPcRig } from '../../tests/rig/two_pc.mjs';
 import { ROOT, waitFor } from '../../tests/rig/wine.mjs';
 
@@ -22,18 +25,25 @@ const ini = (name, extra = []) => ['[general]', `nombre = ${name}`, '[recibir]',
 const HOST_INI = ini(NAMES.a, ['desatendido = si', 'permitir_control = si', 'compartir_audio = si', 'monitores = todos']);
 const SCREENSHOTS = path.join(ROOT, 'build/test-results/screenshots');
 const MONITOR_1 = { x: 0, y: 0, w: 1280, h: 800 };
+const MONITOR_2 = { x: 1280, y: 0, w: 1024, h: 768 };
 
 let rig;
 let host;
 let tech;
+let pulse;
 
 before(async () => {
+  // The host's sound: Wine cannot capture what the PC plays, so the program's test setting
+  // captures the monitor of the sound server's sink, into which the test plays.
+  pulse = await startPulse();
   rig = await startTwoPcRig({
-    a: { monitors: 2, files: { 'vantrisupport.ini': HOST_INI } },
+    a: { monitors: 2, files: { 'vantrisupport.ini': HOST_INI }, env: { ...pulse.env, VTS_TEST_AUDIO_CAPTURE_DEVICE: '1' } },
     b: { files: { 'vantrisupport.ini': ini(NAMES.b) } },
   });
   host = rig.a;
   tech = rig.b;
+  // Bounds for a machine that is busy with other work; every wait ends on its condition.
+  for (const pc of rig.pcs) pc.page.setDefaultTimeout(90000);
   for (const pc of rig.pcs) await pc.page.waitForFunction(() => HOST.state === 'online', null, { timeout: 60000 });
   const password = (await host.api.post('/api/identidad')).json.clave;
   await tech.page.fill('#tId', host.id);
@@ -43,7 +53,10 @@ before(async () => {
     && tech.page.evaluate(() => !!curS() && !!curS().dc.mov && curS().dc.mov.readyState === 'open' && curS().vid.videoWidth > 0),
   { timeoutMs: 60000, what: 'the session with its picture' });
 });
-after(() => rig?.stop());
+after(async () => {
+  await rig?.stop();
+  pulse?.stop();
+});
 
 // A full-window block of one colour over the host's page, so that the host's screen shows it.
 function paint(rgb) {
@@ -91,7 +104,7 @@ const near = (a, b) => a.every((v, i) => Math.abs(v - b[i]) <= 48);
 async function seen(point, rgb) {
   let last = null;
   try {
-    await waitFor(async () => near((last = await probe(point)), rgb), { timeoutMs: 20000, what: `rgb(${rgb}) in the technician's picture` });
+    await waitFor(async () => near((last = await probe(point)), rgb), { timeoutMs: 60000, what: `rgb(${rgb}) in the technician's picture` });
   } catch (e) {
     const picture = await tech.page.evaluate(() => {
       const video = curS().vid;
@@ -182,4 +195,91 @@ test('the host bar in both languages; control taken away there stops the next mo
   await host.page.waitForFunction(() => HSES.control);
   await sendInput([{ k: 'm', x: 0.5, y: 0.5 }]);
   await pointerNear(host.display, MONITOR_1.w * 0.5, MONITOR_1.h * 0.5);
+});
+
+// The strongest frequency of the technician's copy of the host's sound, and its level in dB.
+function heard() {
+  return tech.page.evaluate(async () => {
+    if (!window.rigEar) {
+      const context = new AudioContext();
+      const analyser = context.createAnalyser();
+      analyser.fftSize = 8192;
+      context.createMediaStreamSource(curS().aud.srcObject).connect(analyser);
+      window.rigEar = { context, analyser };
+    }
+    const { context, analyser } = window.rigEar;
+    const bins = new Float32Array(analyser.frequencyBinCount);
+    analyser.getFloatFrequencyData(bins);
+    let top = 0;
+    for (let i = 1; i < bins.length; i++) if (bins[i] > bins[top]) top = i;
+    return { hz: (top * context.sampleRate) / analyser.fftSize, db: bins[top] };
+  });
+}
+
+// Waits until the technician hears what `want` accepts; on failure says what was heard last.
+async function hear(want, what) {
+  let last;
+  await waitFor(async () => want((last = await heard())), { timeoutMs: 60000, what }).catch((e) => {
+    throw new Error(`${e.message}; last heard ${JSON.stringify(last)}`);
+  });
+}
+
+const TONE_HZ = 660;
+const theTone = (h) => h.db > -60 && Math.abs(h.hz - TONE_HZ) < 15;
+
+test('the host\'s sound reaches the technician with its frequency, and stops when the host turns it off', async () => {
+  await host.page.waitForFunction(() => !!HSES.audioTrack && HSES.audio);
+  // One tone through the whole scenario, so that the silence is the host's doing.
+  const playing = pulse.play(tone(TONE_HZ, 0.5, 120));
+  playing.catch(() => {});
+  try {
+    await hear(theTone, 'the tone at the technician');
+    await host.page.click('#hbAud');
+    await host.page.waitForFunction(() => !HSES.audio && !HSES.audioTrack.enabled);
+    assert.equal(await host.page.textContent('#hbAud'), await host.page.evaluate(() => `${t('hbAudio')}: ${t('no')}`));
+    await hear((h) => h.db < -90, 'silence at the technician');
+    // Turned on again, the tone that kept playing is heard again.
+    await host.page.click('#hbAud');
+    await host.page.waitForFunction(() => HSES.audio && HSES.audioTrack.enabled);
+    await hear(theTone, 'the tone at the technician again');
+  } finally {
+    playing.stop();
+  }
+});
+
+test('another monitor: the capture window shows monitor 2 to the technician, input lands there, and going back ends the window', async () => {
+  const capture = () => host.shimCalls().filter((c) => c.args && c.args.some((a) => a.startsWith('--app=') && a.includes('/captura?')));
+  xclient(host.display, 'xsetroot', ['-solid', '#d04090']);
+  await host.page.selectOption('#hbMon', '1');
+  const [start] = await waitFor(() => capture().length && capture(), { timeoutMs: 90000, what: 'the capture window to start' });
+  assert.ok(start.args.includes('--auto-select-desktop-capture-source=Screen 2'), JSON.stringify(start.args));
+  assert.ok(start.args.includes('--window-position=-32000,-32000'));
+  assert.ok(start.args.some((a) => a.startsWith(`--app=http://127.0.0.1:${host.port}/captura?n=2&t=`)));
+
+  // The capture page, titled as the program looks for it.
+  const port = await waitFor(() => {
+    try {
+      return Number(fs.readFileSync(devToolsPortFile(start.profile), 'utf8').split('\n')[0]) || null;
+    } catch {
+      return null;
+    }
+  }, { timeoutMs: 90000, what: 'the capture browser\'s debugging port' });
+  const browser = await chromium.connectOverCDP(`http://127.0.0.1:${port}`);
+  const page = await waitFor(() => browser.contexts()[0].pages().find((p) => p.url().includes('/captura?')), { what: 'the capture page' });
+  assert.equal(await page.title(), 'Captura Vantri');
+  await browser.close();
+
+  await tech.page.waitForFunction(([w, h]) => curS().vid.videoWidth === w && curS().vid.videoHeight === h, [MONITOR_2.w, MONITOR_2.h]);
+  await seen([0.3, 0.6], [0xd0, 0x40, 0x90]);
+  assert.equal(await host.page.evaluate(() => HSES.mon), 1);
+  assert.ok(host.log().includes('[CAPTURA] ventana auxiliar para la pantalla 2'), host.log());
+
+  await sendInput([{ k: 'm', x: 0.5, y: 0.5 }]);
+  await pointerNear(host.display, MONITOR_2.x + MONITOR_2.w / 2, MONITOR_2.y + MONITOR_2.h / 2);
+
+  await host.page.selectOption('#hbMon', '0');
+  await tech.page.waitForFunction(([w, h]) => curS().vid.videoWidth === w && curS().vid.videoHeight === h, [MONITOR_1.w, MONITOR_1.h]);
+  await waitFor(() => host.shimCalls().some((c) => c.ended && c.pid === start.pid), { timeoutMs: 90000, what: 'the capture window to end' });
+  await waitFor(() => host.log().includes('[CAPTURA] se cerró la ventana auxiliar'), { what: 'the log line of the closed window' });
+  assert.deepEqual(host.pageErrors, []);
 });

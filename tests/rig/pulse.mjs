@@ -11,7 +11,7 @@ export const SINK_RATE = 48000;
 
 // Resolves to { server, env, play, stop }: `server` is the PULSE_SERVER value, `env` the
 // variables that make a program use this server, play(samples) plays 16-bit stereo frames
-// (an Int16Array, left and right alternating) into the sink.
+// (an Int16Array, left and right alternating) into the sink and resolves once they are played.
 export async function startPulse() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vts-pulse-'));
   const socket = path.join(dir, 'native');
@@ -39,13 +39,21 @@ export async function startPulse() {
     stop();
     throw e;
   }
-  const play = (samples) => new Promise((resolve, reject) => {
+  // The promise of a playing has stop(), which ends it early (it then resolves or rejects as
+  // pacat ends).
+  const play = (samples) => {
     const pacat = spawn('pacat', ['--playback', '--device=nullsink', '--format=s16le', `--rate=${SINK_RATE}`,
       '--channels=2', '--latency-msec=20'], { env: clientEnv, stdio: ['pipe', 'ignore', 'ignore'] });
-    pacat.on('error', reject);
-    pacat.on('exit', (code) => (code === 0 ? resolve() : reject(new Error(`pacat ended with ${code}`))));
+    const ended = new Promise((resolve, reject) => {
+      pacat.on('error', reject);
+      pacat.on('exit', (code) => (code === 0 ? resolve() : reject(new Error(`pacat ended with ${code}`))));
+    });
+    // A sound server or a stop that comes first leaves the rest unwritten.
+    pacat.stdin.on('error', () => {});
     pacat.stdin.end(Buffer.from(samples.buffer, samples.byteOffset, samples.byteLength));
-  });
+    ended.stop = () => pacat.kill();
+    return ended;
+  };
   return { server, env: { PULSE_SERVER: server }, play, stop };
 }
 
