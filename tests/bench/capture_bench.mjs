@@ -10,6 +10,7 @@ import path from 'node:path';
 import { WIN_BUILD, runWindows, startProgram } from '../rig/wine.mjs';
 import { connect } from '../rig/raw_http.mjs';
 import { openLocalApi } from '../rig/local_api.mjs';
+import { quantile } from './figures.mjs';
 
 const ROUND_TRIPS = 1000;
 const GOAL_MS = 2;
@@ -19,8 +20,6 @@ function post(port, token, route, body) {
   return `POST ${route} HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nX-Token: ${token}\r\n` +
     `Content-Type: application/json\r\nContent-Length: ${Buffer.byteLength(text)}\r\n\r\n${text}`;
 }
-
-const quantile = (sorted, q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
 
 async function mailboxRoundTrips() {
   const program = await startProgram();

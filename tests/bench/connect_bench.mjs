@@ -12,6 +12,7 @@
 import { runInOwnNetwork } from '../rig/own_network.mjs';
 import { startTwoPcRig } from '../rig/two_pc.mjs';
 import { waitFor } from '../rig/wine.mjs';
+import { median } from './figures.mjs';
 
 const GOAL_MS = 1000;
 
@@ -20,12 +21,6 @@ const runs = Number(process.argv[2] || 10);
 const rig = await startTwoPcRig();
 const host = rig.a;
 const tech = rig.b;
-
-function median(values) {
-  const sorted = [...values].sort((x, y) => x - y);
-  const mid = sorted.length >> 1;
-  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-}
 
 // Wraps the page's RTCPeerConnection so that every one made records its marks in rigMarks.
 async function markConnections(page) {
