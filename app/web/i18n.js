@@ -412,7 +412,6 @@ const I18N = {
       failed: 'Sin conexión',
       closed: '—',
     },
-    notYet: 'Esto todavía no está disponible en esta versión de Vantri Support.',
   },
   en: {
     editKey: 'Change',
@@ -819,7 +818,6 @@ const I18N = {
       failed: 'No connection',
       closed: '—',
     },
-    notYet: "This isn't available yet in this version of Vantri Support.",
   },
 };
 

@@ -206,20 +206,6 @@ test('the server test asks the address in the field, or the one in use, and says
   }
 });
 
-test('controls of features this version does not have yet say so', async () => {
-  const page = loadPage();
-  const standIns = ['toggleChat', 'sendChat',
-    'pickFile', 'sendFiles', 'callCreate', 'callJoin', 'callMute', 'callDeaf', 'callLeave'];
-  for (const lang of ['es', 'en']) {
-    page.run(`LANG = '${lang}'`);
-    for (const fn of standIns) {
-      page.$('#toast').textContent = '';
-      page.ctx[fn]();
-      assert.deepEqual(lastToast(page), { text: page.run('I18N[LANG].notYet'), ms: 5000 }, fn);
-    }
-  }
-});
-
 test('the language switched with the header button while the form shows is what a save keeps', async () => {
   const page = settingsPage({ settings: { general: { idioma: 'es', nombre: '' } }, routes: { 'POST /api/ajustes': (body) => ({ body: { ok: true, ajustes: { general: { idioma: 'en' }, ...body } } }) } });
   await page.run("showTab('ajustes'); loadSettings()");

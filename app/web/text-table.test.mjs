@@ -40,8 +40,7 @@ dkPeerMuted dkHang dkHangSes dkMax dkMin dkMicOn dkMicOff dkVol dkSpk dkMic dkCo
 sCalls sCallsHint histRecv histGave histCtl histView recon reconTip reconAsk newKeyDone removeRecent updOk updFail
 updBusy updAvail updNews updNow updSite updLater updTitle updInstalled updLast updNever updNew updAuto updCheck
 updChecking updNowBig newsTitle noNotes close searching downloading screenBtn scaleHd scaleFit scaleReal resHd
-resAdaptive resOriginal resOrigTag resNeedCtl resHint resChanged resBack resFail resNow resAdaptOn pcState
-notYet`.split(/\s+/);
+resAdaptive resOriginal resOrigTag resNeedCtl resHint resChanged resBack resFail resNow resAdaptOn pcState`.split(/\s+/);
 
 // Keys filled with values, and the placeholders each must hold.
 const FILLED = {

@@ -325,6 +325,7 @@ async function endSession(s, reason, notify = true) {
   clearTimeout(s.connTimer);
   clearInterval(s.ping);
   if (s.line) lineEnd(s.line, 'session', false);
+  receptionEnded(s);
   try {
     if (s.pc) s.pc.close();
   } catch {}

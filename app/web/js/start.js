@@ -21,6 +21,7 @@ function renderAll() {
   renderHistory();
   renderHostStatus();
   sessionsChanged();
+  renderCall();
   if (S.actualizacion) renderUpdates();
 }
 
@@ -32,6 +33,9 @@ async function quitApp() {
     } catch {}
   }
   endAllLines();
+  try {
+    callLeave();
+  } catch {}
   hostDisconnect();
   PAGE_TIMERS.forEach(clearInterval);
   try {

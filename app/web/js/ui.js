@@ -53,8 +53,3 @@ function setHH() {
   const height = header ? header.getBoundingClientRect().height : 70;
   document.documentElement.style.setProperty('--hh', height + 'px');
 }
-
-// What the controls of a feature that this version does not have yet do: say so.
-function notYet() {
-  toast(t('notYet'), 5000);
-}

@@ -202,6 +202,20 @@ class FakeDataChannel {
     this.options = options;
     this.readyState = 'connecting';
     this.sent = [];
+    this.bufferedAmount = 0;
+    this.bufferedAmountLowThreshold = 0;
+    this.listeners = {};
+  }
+  addEventListener(type, fn) {
+    (this.listeners[type] ||= []).push(fn);
+  }
+  removeEventListener(type, fn) {
+    this.listeners[type] = (this.listeners[type] || []).filter((f) => f !== fn);
+  }
+  // The test's side: the queue drained to its low mark.
+  drained() {
+    this.bufferedAmount = 0;
+    for (const fn of [...(this.listeners.bufferedamountlow || [])]) fn({});
   }
   send(text) {
     if (this.readyState !== 'open') throw new Error('not open');

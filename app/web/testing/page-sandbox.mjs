@@ -6,6 +6,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import vm from 'node:vm';
+import { webcrypto } from 'node:crypto';
 import { fileURLToPath } from 'node:url';
 import { APP_VERSION } from '../../../tests/rig/app_version.mjs';
 import { browserFakes } from './browser-fakes.mjs';
@@ -216,6 +217,7 @@ class Element {
   }
   click() {
     this.dispatch('click');
+    if (this.tagName === 'A' && this.hasAttribute('download')) this.ownerDocument.onDownload?.(this);
   }
   focus() {
     this.ownerDocument.activeElement = this;
@@ -374,6 +376,22 @@ function chunkReader(chunks) {
   };
 }
 
+// URL with object addresses for Blobs: world.blobs maps each address made and not revoked.
+function blobUrls(world) {
+  world.blobs = new Map();
+  let next = 0;
+  return class extends URL {
+    static createObjectURL(blob) {
+      const url = `blob:sandbox/${++next}`;
+      world.blobs.set(url, blob);
+      return url;
+    }
+    static revokeObjectURL(url) {
+      world.blobs.delete(url);
+    }
+  };
+}
+
 // The page in a vm context. `fetch(path, init)` answers the page's requests: return
 // { status, body } (body turned into JSON), with `headers` and `chunks` (a streamed body of
 // byte arrays) where the page reads them, or throw. Returns the context and helpers.
@@ -454,6 +472,11 @@ export function loadPage({ fetch = async () => ({ status: 200, body: {} }), stor
   };
   ctx.window = ctx;
   ctx.sandboxNow = () => timers.now;
+  // In-memory files and their downloads: a link with a download name that is clicked is kept
+  // in world.downloads with the Blob its address stood for.
+  Object.assign(ctx, { Blob, File, crypto: webcrypto, URL: blobUrls(world) });
+  world.downloads = [];
+  document.onDownload = (link) => world.downloads.push({ name: link.getAttribute('download'), url: link.getAttribute('href'), blob: world.blobs.get(link.getAttribute('href')) });
   vm.createContext(ctx);
   document.runInline = (code, node, ev) => {
     if (vm.runInContext(`(function (event) { ${code}\n})`, ctx).call(node, ev) === false) ev.preventDefault();
