@@ -18,7 +18,7 @@ await runInOwnNetwork();
 
 const NAMES = { a: 'Recepción', b: 'Soporte <b>Norte</b>' };
 const ini = (name, extra = []) => ['[general]', `nombre = ${name}`, '[recibir]', 'sonido = no', ...extra, ''].join('\r\n');
-const MB50 = 50 * 1048576;
+const MB50 = 50e6;
 
 let rig;
 let host;
@@ -34,7 +34,12 @@ before(async () => {
   tech = rig.b;
   files = path.join(rig.dir, 'to-send');
   fs.mkdirSync(files);
-  for (const pc of rig.pcs) await pc.page.waitForFunction(() => HOST.state === 'online', null, { timeout: 60000 });
+  for (const pc of rig.pcs) {
+    await pc.page.waitForFunction(() => HOST.state === 'online', null, { timeout: 60000 });
+    // Playwright takes the downloads of a browser it attaches to; they go back to Chromium.
+    const cdp = await pc.browser.newBrowserCDPSession();
+    await cdp.send('Browser.setDownloadBehavior', { behavior: 'default' });
+  }
   const password = (await host.api.post('/api/identidad')).json.clave;
   await tech.page.fill('#tId', host.id);
   await tech.page.fill('#tKey', password);
@@ -44,6 +49,10 @@ before(async () => {
     return !!s && ['ctl', 'file'].every((label) => s.dc[label] && s.dc[label].readyState === 'open');
   }, expr);
   await waitFor(async () => (await open('host')(host)) && open('tech')(tech), { timeoutMs: 60000, what: 'the session with its "ctl" and "file" channels' });
+  // The technician's question after an unattended access: the viewer, not in full screen.
+  await tech.page.waitForSelector('#uaGo');
+  await tech.page.uncheck('#uaFull');
+  await tech.page.click('#uaGo');
 });
 after(() => rig?.stop());
 
@@ -62,11 +71,16 @@ function makeFile(name, size) {
   return file;
 }
 
-// Sends a file through the PC's own file button (the host bar's, or the viewer bar's).
+// Sends a file through the PC's own file button (the host bar's, or the viewer bar's). The
+// chosen file is handed over by its path, and Chromium reads it from the disk as it would a
+// file the person chose (Playwright's own hand-over copies it through the DevTools socket).
 async function send(pc, file) {
   const button = pc === host ? '#hbFile' : '#vbar button[onclick="pickFile()"]';
-  const [chooser] = await Promise.all([pc.page.waitForEvent('filechooser'), pc.page.click(button)]);
-  await chooser.setFiles(file);
+  await Promise.all([pc.page.waitForEvent('filechooser'), pc.page.click(button)]);
+  const cdp = await pc.page.context().newCDPSession(pc.page);
+  const { result } = await cdp.send('Runtime.evaluate', { expression: 'document.getElementById("filePick")' });
+  await cdp.send('DOM.setFileInputFiles', { files: [file], objectId: result.objectId });
+  await cdp.detach();
 }
 
 function text(pc, key, ...args) {
@@ -110,7 +124,7 @@ test('chat both ways: a text that would be markup shows as written', async () =>
   }
   // The name of the other side is text too.
   assert.equal(await host.page.textContent('#chatWho'), '💬 ' + NAMES.b);
-  assert.deepEqual(await host.page.evaluate(() => HSES.chat.map((m) => [m.who, m.text, m.me])), [[NAMES.b, fromTech, false], ['', fromHost, true]]);
+  assert.deepEqual(await host.page.evaluate(() => HSES.chat.filter((m) => !m.sys).map((m) => [m.who, m.text, m.me])), [[NAMES.b, fromTech, false], ['', fromHost, true]]);
 });
 
 test('files: 0 bytes is refused, 1 byte and 50 MB arrive whole, a dangerous name is saved cleaned', async (t) => {
@@ -143,12 +157,13 @@ test('files: 0 bytes is refused, 1 byte and 50 MB arrive whole, a dangerous name
   await send(tech, big);
   await acceptOffer(host);
   const started = Date.now();
-  let peak = base;
+  const peak = { js: 0, buffers: 0 };
   let watching = true;
   const watch = (async () => {
     while (watching) {
       const now = await heap();
-      if (now.usedSize + (now.backingStorageSize || 0) > peak.usedSize + (peak.backingStorageSize || 0)) peak = now;
+      peak.js = Math.max(peak.js, now.usedSize);
+      peak.buffers = Math.max(peak.buffers, now.backingStorageSize || 0);
       await new Promise((r) => setTimeout(r, 100));
     }
   })();
@@ -159,8 +174,9 @@ test('files: 0 bytes is refused, 1 byte and 50 MB arrive whole, a dangerous name
   assert.equal(sha256(saved), sha256(big));
   await boxShows(tech, 'fileSent', 'grande.bin');
   const mb = (n) => (n / 1e6).toFixed(1);
-  t.diagnostic(`50 MB in ${seconds.toFixed(1)} s from acceptance to the saved file (${mb(MB50 / seconds)} MB/s)`);
-  t.diagnostic(`receiving page: JS heap ${mb(base.usedSize)} -> peak ${mb(peak.usedSize)} MB, array buffers ${mb(base.backingStorageSize || 0)} -> ${mb(peak.backingStorageSize || 0)} MB`);
+  t.diagnostic(`50 MB in ${seconds.toFixed(1)} s from the acceptance to the saved file (${mb(MB50 / seconds)} MB/s)`);
+  t.diagnostic(`receiving page during the transfer: JS heap ${mb(base.usedSize)} -> at most ${mb(peak.js)} MB, `
+    + `array buffers ${mb(base.backingStorageSize || 0)} -> at most ${mb(peak.buffers)} MB`);
   assert.deepEqual(downloaded(host), ['grande.bin', 'uno.bin']);
   // Both chats tell of every file that went.
   assert.deepEqual(await host.page.evaluate(() => HSES.chat.filter((m) => m.text.startsWith('📁')).map((m) => [m.text, m.me])),
