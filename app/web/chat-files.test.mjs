@@ -7,12 +7,11 @@
 // A received file is saved by Chromium's own download into the Downloads folder of its HOME.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import { runInOwnNetwork } from '../../tests/rig/own_network.mjs';
 import { startTwoPcRig } from '../../tests/rig/two_pc.mjs';
-import { waitFor } from '../../tests/rig/wine.mjs';
+import { acceptOffer, browserDownloads, downloaded, makeFile as fileIn, savedFile, sendFile as send, sha256, unattendedSession } from './testing/rig-files.mjs';
 
 await runInOwnNetwork();
 
@@ -36,52 +35,13 @@ before(async () => {
   fs.mkdirSync(files);
   for (const pc of rig.pcs) {
     await pc.page.waitForFunction(() => HOST.state === 'online', null, { timeout: 60000 });
-    // Playwright takes the downloads of a browser it attaches to; they go back to Chromium.
-    const cdp = await pc.browser.newBrowserCDPSession();
-    await cdp.send('Browser.setDownloadBehavior', { behavior: 'default' });
+    await browserDownloads(pc);
   }
-  const password = (await host.api.post('/api/identidad')).json.clave;
-  await tech.page.fill('#tId', host.id);
-  await tech.page.fill('#tKey', password);
-  await tech.page.click('#btnConnect');
-  const open = (expr) => (pc) => pc.page.evaluate((e) => {
-    const s = e === 'host' ? HSES : curS();
-    return !!s && ['ctl', 'file'].every((label) => s.dc[label] && s.dc[label].readyState === 'open');
-  }, expr);
-  await waitFor(async () => (await open('host')(host)) && open('tech')(tech), { timeoutMs: 60000, what: 'the session with its "ctl" and "file" channels' });
-  // The technician's question after an unattended access: the viewer, not in full screen.
-  await tech.page.waitForSelector('#uaGo');
-  await tech.page.uncheck('#uaFull');
-  await tech.page.click('#uaGo');
+  await unattendedSession(host, tech);
 });
 after(() => rig?.stop());
 
-// The Downloads folder of a PC's browser, and the names in it.
-const downloads = (pc) => path.join(pc.dir, 'browser', 'home', 'Downloads');
-const downloaded = (pc) => (fs.existsSync(downloads(pc)) ? fs.readdirSync(downloads(pc)).sort() : []);
-
-function sha256(file) {
-  return crypto.createHash('sha256').update(fs.readFileSync(file)).digest('hex');
-}
-
-// A file to send, made of `size` random bytes.
-function makeFile(name, size) {
-  const file = path.join(files, name);
-  fs.writeFileSync(file, crypto.randomBytes(size));
-  return file;
-}
-
-// Sends a file through the PC's own file button (the host bar's, or the viewer bar's). The
-// chosen file is handed over by its path, and Chromium reads it from the disk as it would a
-// file the person chose (Playwright's own hand-over copies it through the DevTools socket).
-async function send(pc, file) {
-  const button = pc === host ? '#hbFile' : '#vbar button[onclick="pickFile()"]';
-  await Promise.all([pc.page.waitForEvent('filechooser'), pc.page.click(button)]);
-  const cdp = await pc.page.context().newCDPSession(pc.page);
-  const { result } = await cdp.send('Runtime.evaluate', { expression: 'document.getElementById("filePick")' });
-  await cdp.send('DOM.setFileInputFiles', { files: [file], objectId: result.objectId });
-  await cdp.detach();
-}
+const makeFile = (name, size) => fileIn(files, name, size);
 
 function text(pc, key, ...args) {
   return pc.page.evaluate(([k, a]) => t(k, ...a), [key, args]);
@@ -90,21 +50,6 @@ function text(pc, key, ...args) {
 async function boxShows(pc, key, ...args) {
   const want = await text(pc, key, ...args);
   await pc.page.waitForFunction((w) => [...document.querySelectorAll('#xfer .xbox')].some((box) => box.textContent === w), want, { timeout: 120000 });
-}
-
-// The receiver's question about an offer: its file name as shown, then its acceptance.
-async function acceptOffer(pc) {
-  await pc.page.waitForSelector('#modal.on .offer');
-  const name = await pc.page.textContent('#modalBox .fname');
-  await pc.page.click('#modalBox .offer button.pri');
-  return name;
-}
-
-// A saved file: its final name in Downloads (Chromium renames its partial file at the end).
-async function savedFile(pc, name, size) {
-  const file = path.join(downloads(pc), name);
-  await waitFor(() => fs.existsSync(file) && fs.statSync(file).size === size, { timeoutMs: 120000, what: `${name} in the Downloads folder` });
-  return file;
 }
 
 test('chat both ways: a text that would be markup shows as written', async () => {

@@ -1,0 +1,75 @@
+// Files between the two PCs of the rig, through the pages' own controls: sending from the host
+// bar or the viewer bar, accepting the offer, and the file Chromium saves in its Downloads
+// folder (the Downloads of the HOME the rig's browser shim gives it).
+import crypto from 'node:crypto';
+import fs from 'node:fs';
+import path from 'node:path';
+import { waitFor } from '../../../tests/rig/wine.mjs';
+
+// The technician connects to the host with its password (the host allows unattended access)
+// and opens the viewer, not in full screen; resolves once both pages have their "ctl" and
+// "file" channels open.
+export async function unattendedSession(host, tech) {
+  const password = (await host.api.post('/api/identidad')).json.clave;
+  await tech.page.fill('#tId', host.id);
+  await tech.page.fill('#tKey', password);
+  await tech.page.click('#btnConnect');
+  const open = (pc) => pc.page.evaluate((hosting) => {
+    const s = hosting ? HSES : curS();
+    return !!s && ['ctl', 'file'].every((label) => s.dc[label] && s.dc[label].readyState === 'open');
+  }, pc === host);
+  await waitFor(async () => (await open(host)) && open(tech), { timeoutMs: 60000, what: 'the session with its "ctl" and "file" channels' });
+  await tech.page.waitForSelector('#uaGo');
+  await tech.page.uncheck('#uaFull');
+  await tech.page.click('#uaGo');
+}
+
+// Playwright takes the downloads of a browser it attaches to; they go back to Chromium.
+export async function browserDownloads(pc) {
+  const cdp = await pc.browser.newBrowserCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', { behavior: 'default' });
+}
+
+export const downloads = (pc) => path.join(pc.dir, 'browser', 'home', 'Downloads');
+
+// The names in a PC's Downloads folder.
+export const downloaded = (pc) => (fs.existsSync(downloads(pc)) ? fs.readdirSync(downloads(pc)).sort() : []);
+
+export function sha256(file) {
+  return crypto.createHash('sha256').update(fs.readFileSync(file)).digest('hex');
+}
+
+// A file of `size` random bytes in a folder.
+export function makeFile(folder, name, size) {
+  const file = path.join(folder, name);
+  fs.writeFileSync(file, crypto.randomBytes(size));
+  return file;
+}
+
+// Sends a file through the PC's own file button: the host bar's when it gets support, else the
+// viewer bar's. The chosen file is handed over by its path, and Chromium reads it from the disk
+// as it would a file the person chose (Playwright's own hand-over copies it through the
+// DevTools socket, at most 50 MiB).
+export async function sendFile(pc, file) {
+  const button = (await pc.page.evaluate(() => !!HSES)) ? '#hbFile' : '#vbar button[onclick="pickFile()"]';
+  await Promise.all([pc.page.waitForEvent('filechooser'), pc.page.click(button)]);
+  const cdp = await pc.page.context().newCDPSession(pc.page);
+  const { result } = await cdp.send('Runtime.evaluate', { expression: 'document.getElementById("filePick")' });
+  await cdp.send('DOM.setFileInputFiles', { files: [file], objectId: result.objectId });
+  await cdp.detach();
+}
+
+// The receiver's question about an offer: resolves to the file name it shows, once accepted.
+export async function acceptOffer(pc) {
+  await pc.page.waitForSelector('#modal.on .offer');
+  const name = await pc.page.textContent('#modalBox .fname');
+  await pc.page.click('#modalBox .offer button.pri');
+  return name;
+}
+
+// A saved file: its final name in Downloads (Chromium renames its partial file at the end).
+export async function savedFile(pc, name, size) {
+  const file = path.join(downloads(pc), name);
+  await waitFor(() => fs.existsSync(file) && fs.statSync(file).size === size, { timeoutMs: 120000, what: `${name} in the Downloads folder` });
+  return file;
+}
