@@ -113,7 +113,13 @@ test('a tone played into the sink streams at the mix rate with its frequency and
   const [first, last] = soundedSpan(left, 2000);
   assert.ok(first >= 0, 'the tone must come through');
   const seconds = (last - first) / SINK_RATE;
-  assert.ok(seconds > 0.8 && seconds < 1.5, `the tone lasted ${seconds} s`);
+  // A player starved by a busy machine stretches the tone with gaps of silence, so the span only
+  // bounds it loosely; the frames that carry it must add up to one second of a sine at half the
+  // full level (about 92 % of its frames lie above the threshold), neither lost nor doubled.
+  assert.ok(seconds > 0.8 && seconds < 3, `the tone lasted ${seconds} s`);
+  let sounded = 0;
+  for (let i = first; i <= last; i++) if (Math.abs(left[i]) > 2000) sounded++;
+  assert.ok(sounded > 0.8 * SINK_RATE && sounded < 1.1 * SINK_RATE, `${sounded} frames carry the tone`);
   // The tone's period, from where it rises through zero (between two frames, by their values);
   // the median is robust to a moment of the tone lost to a busy machine.
   const rises = [];
@@ -127,7 +133,7 @@ test('a tone played into the sink streams at the mix rate with its frequency and
   const hz = SINK_RATE / periods[Math.floor(periods.length / 2)];
   assert.ok(Math.abs(hz - 440) < 2, `frequency ${hz} Hz`);
   const whole = periods.filter((p) => Math.abs(SINK_RATE / p - 440) < 5).length;
-  assert.ok(whole > 0.5 * 440 * seconds, `${whole} whole periods of the tone in ${seconds} s`);
+  assert.ok(whole > 0.5 * 440 * (sounded / SINK_RATE), `${whole} whole periods of the tone in ${sounded} frames`);
   assert.ok(Math.abs(peak - 16383) < 0.05 * 16383, `peak ${peak}`);
 
   // The page leaves: its capture ends.
