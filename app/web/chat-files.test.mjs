@@ -67,6 +67,7 @@ test('chat both ways: a text that would be markup shows as written', async () =>
   for (const pc of rig.pcs) {
     assert.deepEqual(await pc.page.evaluate(() => [window.rigHacked, document.querySelectorAll('#chatlog img, #chatlog b, #chatlog i, #chatlog script').length]), [undefined, 0]);
   }
+  await host.screenshot('chat');
   // The name of the other side is text too.
   assert.equal(await host.page.textContent('#chatWho'), '💬 ' + NAMES.b);
   assert.deepEqual(await host.page.evaluate(() => HSES.chat.filter((m) => !m.sys).map((m) => [m.who, m.text, m.me])), [[NAMES.b, fromTech, false], ['', fromHost, true]]);
@@ -90,7 +91,7 @@ test('files: 0 bytes is refused, 1 byte and 50 MB arrive whole, a dangerous name
   // A device name, a colon and a right-to-left override, from the host: saved cleaned.
   const tricky = makeFile('CON.ab:c\u202Egpj.txt. ', 1000);
   await send(host, tricky);
-  assert.equal(await acceptOffer(tech), '_CON.ab_cgpj.txt');
+  assert.equal(await acceptOffer(tech, 'file-offer'), '_CON.ab_cgpj.txt');
   assert.equal(sha256(await savedFile(tech, '_CON.ab_cgpj.txt', 1000)), sha256(tricky));
   assert.deepEqual(downloaded(tech), ['_CON.ab_cgpj.txt']);
 

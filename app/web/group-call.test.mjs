@@ -130,6 +130,8 @@ test('three pages meet by code and each hears the other two; a fourth who joins 
 
   await join(d.page, code);
   for (const m of members) await connectedTo(m.page, 3);
+  await rig.a.page.evaluate(() => showTab('llamada'));
+  await rig.a.screenshot('call-room');
   await everyoneHearsEveryone(members);
 });
 

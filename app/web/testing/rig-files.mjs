@@ -60,9 +60,11 @@ export async function sendFile(pc, file) {
 }
 
 // The receiver's question about an offer: resolves to the file name it shows, once accepted.
-export async function acceptOffer(pc) {
+// With a label, a screenshot of the question is kept under it.
+export async function acceptOffer(pc, label) {
   await pc.page.waitForSelector('#modal.on .offer');
   const name = await pc.page.textContent('#modalBox .fname');
+  if (label) await pc.screenshot(label);
   await pc.page.click('#modalBox .offer button.pri');
   return name;
 }
