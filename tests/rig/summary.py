@@ -6,13 +6,23 @@ own reports; a test executable that CTest saw fail without a failing case in its
 report (a crash, a time-out) counts as one failure of its own. Exit status 1 on any failure.
 """
 import os
+import re
 import sys
 import xml.etree.ElementTree as ET
+
+# Characters XML 1.0 does not allow, raw or as references: error messages of some tools carry
+# terminal colour codes (ESC), which would make a whole report unreadable and hide its counts.
+_NOT_XML = re.compile(rb"[\x00-\x08\x0b\x0c\x0e-\x1f]|&#(?:0*(?:[0-8]|1[124-9]|2[0-9]|3[01])|[xX]0*(?:[0-8]|[bBcCeEfF]|1[0-9a-fA-F]));")
+
+
+def parse_report(path):
+    with open(path, "rb") as f:
+        return ET.fromstring(_NOT_XML.sub(b"", f.read()))
 
 
 def cases(path):
     try:
-        root = ET.parse(path).getroot()
+        root = parse_report(path)
     except (ET.ParseError, OSError) as e:
         return [(os.path.basename(path), "failed", f"unreadable report: {e}")]
     out = []
