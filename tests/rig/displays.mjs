@@ -95,7 +95,9 @@ export async function ownWinePrefix(t, display, extraEnv = {}) {
   const prefix = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'vts-prefix-')), 'prefix');
   const env = {
     ...process.env, DISPLAY: display, WINEPREFIX: prefix, WINEARCH: 'win64',
-    WINEDEBUG: '-all', WINEDLLOVERRIDES: 'mscoree,mshtml=', ...extraEnv,
+    WINEDEBUG: '-all', WINEDLLOVERRIDES: 'mscoree,mshtml=',
+    // The update check reaches only this machine (nothing answers on port 9).
+    VANTRI_UPDATE_URL: process.env.VANTRI_UPDATE_URL ?? 'http://127.0.0.1:9/version.json', ...extraEnv,
   };
   // Registered first: an interrupt during the steps below must not leave the copy behind.
   t.after(() => {

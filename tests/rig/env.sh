@@ -9,6 +9,9 @@ export WINEDEBUG=${WINEDEBUG:--all}
 # real browser ever opens.
 VTS_STANDIN_TOOLS="powershell.exe,schtasks.exe,winebrowser.exe,taskkill.exe"
 export WINEDLLOVERRIDES="mscoree,mshtml=;${VTS_STANDIN_TOOLS}=n"
+# The program's update check reaches only this machine in tests (nothing answers on port 9),
+# unless a test names a feed of its own.
+export VANTRI_UPDATE_URL=${VANTRI_UPDATE_URL:-http://127.0.0.1:9/version.json}
 VTS_RIG_STATE=$VTS_WIN_BUILD/rig.env
 # The display and other values of the running rig (written by wine-up).
 if [ -f "$VTS_RIG_STATE" ]; then

@@ -44,11 +44,13 @@ const OK = '{"ok":true}';
 const dataFile = (name) => path.join(program.dataDir, name);
 const readData = (name) => fs.readFileSync(dataFile(name), 'utf8');
 
-// The log entries (without their time stamps) written while fn runs.
+// The log entries (without their time stamps) written while fn runs; the automatic update
+// check's own line, which may come at any moment, left out.
 async function logged(fn) {
   const start = readData('vantrisupport.log').length;
   await fn();
-  return readData('vantrisupport.log').slice(start).split('\n').filter(Boolean).map((l) => l.slice(20));
+  return readData('vantrisupport.log').slice(start).split('\n').filter(Boolean).map((l) => l.slice(20))
+    .filter((l) => !l.startsWith('[ACTUALIZAR] '));
 }
 
 async function status() {
@@ -85,7 +87,10 @@ test('GET routes answer their documents in their key order', async () => {
   assert.deepEqual(s.recientes, []);
   assert.deepEqual(s.sesiones, []);
   assert.equal(s.inicio_windows, false);
-  assert.equal(s.actualizacion, null);
+  assert.deepEqual(Object.keys(s.actualizacion), ['current', 'phase', 'pct', 'msg', 'auto', 'last_check',
+    'available', 'latest', 'dismissed', 'can_install', 'portable', 'busy', 'waiting', 'result', 'page']);
+  assert.equal(s.actualizacion.current, APP_VERSION);
+  assert.deepEqual(Object.keys((await api.get('/api/update')).json), Object.keys(s.actualizacion));
 
   assert.equal((await api.get('/api/ajustes')).text,
     '{"general":{"nombre":"","idioma":"es","buscar_actualizaciones":"si","servidor":"","conexion":"auto"},' +

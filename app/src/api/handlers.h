@@ -20,6 +20,11 @@ Json api_call(const RouteCall& call);
 Json api_recent_add(const RouteCall& call);
 Json api_recent_remove(const RouteCall& call);
 
+// The updater's status and the page's actions on it (update_handlers.cpp): null and
+// {"ok": false} before start-up has made the update state.
+Json api_update(const RouteCall& call);
+Json api_update_action(const RouteCall& call);
+
 // The answer of a guarded route, and of the clipboard read, without control permission.
 Json refused_without_control();
 // The guard of the routes marked guarded: nothing while a host session allows control, else

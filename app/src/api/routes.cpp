@@ -60,6 +60,7 @@ RouteTable shared_routes() {
       {"/api/ajustes",                    api_settings},
       {"/api/version",                    api_version},
       {"/api/manual",                     api_manual},
+      {"/api/update",                     api_update},
   };
   table.post = {
       // path                             handler                    guard    after the answer
@@ -78,6 +79,7 @@ RouteTable shared_routes() {
       {"/api/recientes/agregar",          api_recent_add},
       {"/api/recientes/quitar",           api_recent_remove},
       {"/api/diag",                       api_diag},
+      {"/api/update",                     api_update_action},
       {"/api/salir",                      api_quit,                 false,   exit_after_answer},
   };
   table.guard = control_guard;

@@ -144,6 +144,8 @@ TEST(Router, AnswersEachCaseOfTheGateMethodsAndToken) {
       {"GET", "/manual/imprimir?lang=en", {}, 200, html, manual_print_page("en")},
       {"GET", "/manual/imprimir", {}, 200, html, manual_print_page("es")},
       {"GET", "/manual/imprimir/", {}, 404, "application/json", not_found},
+      {"GET", "/api/update", {}, 200, json, "null"},  // before start-up made the update state
+      {"POST", "/api/update", token, 200, json, R"({"ok":false})"},
       {"GET", "/", {{"Host", "192.168.1.5:8800"}}, 403, "text/plain", "solo local"},
       {"GET", "/", {{"Host", "[::1]"}}, 403, "text/plain", "solo local"},
       {"PUT", "/", {{"Sec-Fetch-Site", "cross-site"}}, 403, "text/plain", "solo local"},

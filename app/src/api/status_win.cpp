@@ -9,6 +9,7 @@
 #include "session/session_history.h"
 #include "session/session_registry.h"
 #include "sys/autostart.h"
+#include "update/update_status.h"
 
 Json status_json() {
   const Identity identity = load_or_create_identity();
@@ -31,6 +32,6 @@ Json status_json() {
   reply["recientes"] = recent_load();
   reply["sesiones"] = read_session_history();
   reply["inicio_windows"] = autostart_enabled();
-  reply["actualizacion"] = nullptr;  // no update state in this build yet
+  reply["actualizacion"] = get_update_status();
   return reply;
 }

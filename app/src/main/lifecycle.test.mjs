@@ -24,7 +24,9 @@ async function openTwoSessions(api) {
 
 // The log from "Saliendo" on: the exit's first line, then each session it ended.
 function exitLines(copy) {
-  const lines = copy.log().split('\n').filter(Boolean).map((l) => l.slice(20));
+  // The automatic update check may log its line at any moment: it is no part of the exit.
+  const lines = copy.log().split('\n').filter(Boolean).map((l) => l.slice(20))
+    .filter((l) => !l.startsWith('[ACTUALIZAR] '));
   return lines.slice(lines.indexOf('Saliendo')).map((l) => l.replace(/ · \d+ s$/, '')).sort();
 }
 const EXIT_LINES = [

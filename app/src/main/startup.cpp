@@ -36,6 +36,7 @@
 #include "sys/shell.h"
 #include "tray/tray.h"
 #include "update/update_state.h"
+#include "update/update_status.h"
 
 namespace {
 

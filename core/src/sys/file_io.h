@@ -7,6 +7,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "result.h"
 
 namespace fs = std::filesystem;
 
@@ -65,3 +68,44 @@ bool is_plain_file(const fs::path& path);
 // The path with its extension replaced by "tmp" (a name without extension gets ".tmp"):
 // the sibling through which whole-file writes go.
 fs::path tmp_sibling(const fs::path& path);
+
+// ---- For work that the program, usually elevated, does in folders its user can write to:
+// nothing is followed through a link there. Another program of the same user could otherwise
+// put a symbolic link or a junction in the folder and turn an elevated write towards any file.
+
+// True when the entry itself (not followed) is a symbolic link, a junction or any other
+// reparse point. A missing entry is not one.
+bool is_reparse_point(const fs::path& path);
+
+// Creates or truncates the file and writes the bytes, refusing a link at its name (the link is
+// left as it is); flushes to the disk.
+IoStatus write_file_no_follow(const fs::path& path, std::string_view bytes);
+
+// Reads the whole file through a handle that lets nobody write to, rename or delete it while
+// it is read, refusing a link at its name: the bytes returned are the bytes checked.
+std::optional<std::string> read_file_held(const fs::path& path, IoStatus* status = nullptr);
+
+// A file written piece by piece, created new: an entry already at its name (a link included,
+// which is never followed) is a failure.
+class NewFile {
+ public:
+  // The failure's text ("<message> (os error N)") when the file cannot be made.
+  static Result<NewFile> create(const fs::path& path);
+  NewFile(NewFile&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
+  NewFile& operator=(NewFile&& other) noexcept {
+    std::swap(handle_, other.handle_);
+    return *this;
+  }
+  NewFile(const NewFile&) = delete;
+  NewFile& operator=(const NewFile&) = delete;
+  ~NewFile() { close(); }
+
+  // The whole piece; a write cut short by a signal is repeated.
+  IoStatus write(std::string_view bytes);
+  // Flushes and closes; later writes fail.
+  IoStatus close();
+
+ private:
+  explicit NewFile(std::intptr_t handle) : handle_(handle) {}
+  std::intptr_t handle_ = -1;  // a HANDLE on Windows, a descriptor elsewhere; -1 when closed
+};

@@ -52,8 +52,10 @@ IoStatus append_file(const fs::path& path, std::string_view bytes) {
   return write_with_flags(path, bytes, O_CREAT | O_APPEND, false);
 }
 
-std::optional<std::string> read_file(const fs::path& path, IoStatus* status) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+namespace {
+
+// Reads the opened file to its end and closes it.
+std::optional<std::string> read_and_close(int fd, IoStatus* status) {
   if (fd < 0) {
     if (status) *status = IoStatus::last_error();
     return std::nullopt;
@@ -74,6 +76,12 @@ std::optional<std::string> read_file(const fs::path& path, IoStatus* status) {
   ::close(fd);
   if (status) *status = IoStatus::success();
   return out;
+}
+
+}  // namespace
+
+std::optional<std::string> read_file(const fs::path& path, IoStatus* status) {
+  return read_and_close(::open(path.c_str(), O_RDONLY | O_CLOEXEC), status);
 }
 
 IoStatus replace_file(const fs::path& from, const fs::path& to, bool) {
@@ -109,4 +117,43 @@ std::optional<std::uint64_t> file_size_of(const fs::path& path) {
 bool is_plain_file(const fs::path& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool is_reparse_point(const fs::path& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+IoStatus write_file_no_follow(const fs::path& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return IoStatus::last_error();
+  IoStatus s = ::ftruncate(fd, 0) == 0 ? write_all(fd, bytes) : IoStatus::last_error();
+  if (s.ok() && ::fsync(fd) != 0) s = IoStatus::last_error();
+  if (::close(fd) != 0 && s.ok()) s = IoStatus::last_error();
+  return s;
+}
+
+std::optional<std::string> read_file_held(const fs::path& path, IoStatus* status) {
+  // POSIX has no share modes: the caller works on the bytes returned, never on the file again.
+  return read_and_close(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC), status);
+}
+
+Result<NewFile> NewFile::create(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return Result<NewFile>::fail(IoStatus::last_error().text());
+  return Result<NewFile>::ok(NewFile(fd));
+}
+
+IoStatus NewFile::write(std::string_view bytes) {
+  if (handle_ < 0) return IoStatus::from_code(EBADF);
+  return write_all(static_cast<int>(handle_), bytes);
+}
+
+IoStatus NewFile::close() {
+  if (handle_ < 0) return IoStatus::success();
+  const int fd = static_cast<int>(handle_);
+  handle_ = -1;
+  IoStatus s = ::fsync(fd) == 0 ? IoStatus::success() : IoStatus::last_error();
+  if (::close(fd) != 0 && s.ok()) s = IoStatus::last_error();
+  return s;
 }

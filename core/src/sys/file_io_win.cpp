@@ -94,10 +94,10 @@ IoStatus append_file(const fs::path& path, std::string_view bytes) {
   return write_all(h.get(), bytes);
 }
 
-std::optional<std::string> read_file(const fs::path& path, IoStatus* status) {
-  Handle h(CreateFileW(wide(path).c_str(), GENERIC_READ,
-                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+namespace {
+
+// Reads the opened file to its end.
+std::optional<std::string> read_all(const Handle& h, IoStatus* status) {
   if (!h.valid()) {
     if (status) *status = IoStatus::last_error();
     return std::nullopt;
@@ -115,6 +115,15 @@ std::optional<std::string> read_file(const fs::path& path, IoStatus* status) {
   }
   if (status) *status = IoStatus::success();
   return out;
+}
+
+}  // namespace
+
+std::optional<std::string> read_file(const fs::path& path, IoStatus* status) {
+  Handle h(CreateFileW(wide(path).c_str(), GENERIC_READ,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return read_all(h, status);
 }
 
 IoStatus replace_file(const fs::path& from, const fs::path& to, bool retry) {
@@ -177,4 +186,70 @@ bool is_plain_file(const fs::path& path) {
     if (IsReparseTagNameSurrogate(data.dwReserved0)) return false;
   }
   return true;
+}
+
+namespace {
+
+// The code a refused link is reported with: "The name of the file cannot be resolved by the
+// system." says what happened.
+constexpr DWORD LINK_REFUSED = ERROR_CANT_RESOLVE_FILENAME;
+
+// The handle's entry is a reparse point. Under Wine a link made on the Unix side shows only
+// through the path's attributes, so both are asked.
+bool handle_is_reparse_point(const Handle& h, const fs::path& path) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileInformationByHandle(h.get(), &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    return true;
+  }
+  return is_reparse_point(path);
+}
+
+}  // namespace
+
+bool is_reparse_point(const fs::path& path) {
+  const DWORD attrs = GetFileAttributesW(wide(path).c_str());
+  return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+IoStatus write_file_no_follow(const fs::path& path, std::string_view bytes) {
+  Handle h(CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!h.valid()) return IoStatus::last_error();
+  if (handle_is_reparse_point(h, path)) return IoStatus::from_code(LINK_REFUSED);
+  if (!SetEndOfFile(h.get())) return IoStatus::last_error();
+  IoStatus s = write_all(h.get(), bytes);
+  if (s.ok() && !FlushFileBuffers(h.get())) s = IoStatus::last_error();
+  return s;
+}
+
+std::optional<std::string> read_file_held(const fs::path& path, IoStatus* status) {
+  Handle h(CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (h.valid() && handle_is_reparse_point(h, path)) {
+    if (status) *status = IoStatus::from_code(LINK_REFUSED);
+    return std::nullopt;
+  }
+  return read_all(h, status);
+}
+
+Result<NewFile> NewFile::create(const fs::path& path) {
+  // CREATE_NEW fails on any entry already there, a link included, which is never followed.
+  const HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return Result<NewFile>::fail(IoStatus::last_error().text());
+  return Result<NewFile>::ok(NewFile(reinterpret_cast<std::intptr_t>(h)));
+}
+
+IoStatus NewFile::write(std::string_view bytes) {
+  if (handle_ == -1) return IoStatus::from_code(ERROR_INVALID_HANDLE);
+  return write_all(reinterpret_cast<HANDLE>(handle_), bytes);
+}
+
+IoStatus NewFile::close() {
+  if (handle_ == -1) return IoStatus::success();
+  const HANDLE h = reinterpret_cast<HANDLE>(handle_);
+  handle_ = -1;
+  IoStatus s = FlushFileBuffers(h) ? IoStatus::success() : IoStatus::last_error();
+  if (!CloseHandle(h) && s.ok()) s = IoStatus::last_error();
+  return s;
 }

@@ -51,6 +51,7 @@ JsonShape json_shape(std::string_view text) {
     } else if (c == '[' || c == '{') {
       ++depth;
       if (depth > shape.depth) shape.depth = depth;
+      if (depth == JSON_MAX_DEPTH + 1 && !shape.too_deep_at) shape.too_deep_at = i;
       if (depth <= JSON_MAX_DEPTH) open[depth] = Open{c == '{', 0};
     }
   }

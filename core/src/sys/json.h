@@ -20,6 +20,8 @@ struct JsonShape {
   int depth = 0;                   // deepest nesting of arrays and objects
   std::size_t values = 0;          // values in all: the document, every member and element
   std::size_t widest_object = 0;   // the most members of any one object
+  // Where nesting first goes past JSON_MAX_DEPTH (a byte offset); nothing when it never does.
+  std::optional<std::size_t> too_deep_at;
 };
 JsonShape json_shape(std::string_view text);
 

@@ -94,6 +94,8 @@ TEST(JsonShape, CountsDepthValuesAndTheWidestObjectOutsideStrings) {
     EXPECT_EQ(shape.depth, c.depth) << c.text;
     EXPECT_EQ(shape.values, c.values) << c.text;
     EXPECT_EQ(shape.widest_object, c.widest_object) << c.text;
+    // The 129th bracket (offset 128 here) is where the document gets too deep.
+    EXPECT_EQ(shape.too_deep_at, c.depth > JSON_MAX_DEPTH ? std::optional<std::size_t>(JSON_MAX_DEPTH) : std::nullopt) << c.text;
     // The counts agree with what the parser builds.
     if (const auto parsed = parse_json(c.text)) {
       std::size_t values = 0, widest = 0;
@@ -107,4 +109,6 @@ TEST(JsonShape, CountsDepthValuesAndTheWidestObjectOutsideStrings) {
       EXPECT_EQ(widest, c.widest_object) << c.text;
     }
   }
+  // Brackets inside a string do not count towards the depth.
+  EXPECT_EQ(json_shape("\"[[\"" + std::string(129, '{')).too_deep_at, std::optional<std::size_t>(4 + 128));
 }

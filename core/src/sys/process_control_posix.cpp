@@ -10,6 +10,8 @@
 
 extern char** environ;
 
+std::uint32_t current_process_id() { return static_cast<std::uint32_t>(::getpid()); }
+
 IoStatus start_detached_program(const fs::path& program, const std::vector<std::string>& args,
                                 const fs::path& folder) {
   std::vector<std::string> argv_text = {program.string()};

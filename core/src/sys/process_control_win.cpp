@@ -21,6 +21,8 @@ IoStatus start_detached_program(const fs::path& program, const std::vector<std::
   return IoStatus::success();
 }
 
+std::uint32_t current_process_id() { return GetCurrentProcessId(); }
+
 bool wait_for_process_end(std::uint32_t pid, std::chrono::milliseconds limit) {
   const HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, pid);
   if (!h) return false;

@@ -2,6 +2,7 @@
 
 #include "lib/package_paths.h"
 #include "lib/package_reader.h"
+#include "lib/safe_files.h"
 #include "sys/folder_tree.h"
 
 namespace {
@@ -12,32 +13,52 @@ fs::path target_path(const fs::path& folder, const std::vector<std::string>& par
   return target;
 }
 
+// What an entry can write at most: a deflated entry stops at its recorded size, a stored one
+// copies its compressed bytes.
+std::uint64_t unpacked_bound(const ZipEntry& entry) {
+  return entry.method == 0 ? entry.compressed_size : entry.uncompressed_size;
+}
+
+std::string too_large_text() {
+  return "el paquete descomprimido pasaría de " + std::to_string(PACKAGE_UNPACKED_LIMIT >> 20) + " MiB";
+}
+
 }  // namespace
 
 Result<std::size_t> extract_package(const fs::path& archive_path, const fs::path& folder) {
-  using R = Result<std::size_t>;
   IoStatus status;
   const std::optional<std::string> archive = read_file(archive_path, &status);
-  if (!archive) return R::fail(status.text());
-  const Result<std::vector<PackageFile>> files = list_package_files(*archive);
+  if (!archive) return Result<std::size_t>::fail(status.text());
+  const auto files = extract_package_bytes(*archive, folder);
+  if (!files) return Result<std::size_t>::fail(files.error);
+  return Result<std::size_t>::ok(files.value->size());
+}
+
+Result<std::vector<ExtractedFile>> extract_package_bytes(std::string_view archive, const fs::path& folder) {
+  using R = Result<std::vector<ExtractedFile>>;
+  const Result<std::vector<PackageFile>> files = list_package_files(archive);
   if (!files) return R::fail(files.error);
+  std::uint64_t unpacked = 0;
   for (const PackageFile& file : *files.value) {
     if (!path_inside(folder, target_path(folder, file.parts))) {
       return R::fail("ruta no permitida en el paquete: " + file.entry.name);
     }
+    unpacked += unpacked_bound(file.entry);
   }
+  if (unpacked > PACKAGE_UNPACKED_LIMIT) return R::fail(too_large_text());
 
-  // A link left in the folder's place is removed as itself, never followed.
+  if (const auto link = link_in_tree(folder)) return R::fail(link_refused_text(*link));
   (void)remove_tree(folder);
 
-  std::size_t written = 0;
+  std::vector<ExtractedFile> written;
   for (const PackageFile& file : *files.value) {
     const fs::path target = target_path(folder, file.parts);
     if (IoStatus s = create_folders(target.parent_path()); !s.ok()) return R::fail(s.text());
-    const Result<std::string> bytes = read_package_file(*archive, file.entry);
+    if (const auto link = link_on_the_way(folder, target)) return R::fail(link_refused_text(*link));
+    const Result<std::string> bytes = read_package_file(archive, file.entry);
     if (!bytes) return R::fail(bytes.error);
-    if (IoStatus s = write_file(target, *bytes.value); !s.ok()) return R::fail(s.text());
-    ++written;
+    if (IoStatus s = write_file_no_follow(target, *bytes.value); !s.ok()) return R::fail(s.text());
+    written.push_back({file.parts, sha256(*bytes.value)});
   }
-  return R::ok(written);
+  return R::ok(std::move(written));
 }

@@ -7,6 +7,7 @@
 #include "lib/extract_package.h"
 #include "lib/package_paths.h"
 #include "test_data.h"
+#include "test_support/folder_link.h"
 #include "test_support/temp_folder.h"
 
 namespace {
@@ -118,6 +119,9 @@ TEST(ExtractPackage, EveryFailureText) {
       {"deflate_truncated.zip", "Error -3 while decompressing data: datos incompletos", emptied},
       // More output than the entry declares: refused as damaged, without inflating it all.
       {"bomb.zip", "Bad CRC-32 for file 'VantriSupport/bomb.bin'", {"first.txt"}},
+      // Archives that claim more than a package may unpack to, refused before any inflating.
+      {"bomb_claimed.zip", "el paquete descomprimido pasaría de 512 MiB", untouched},
+      {"bomb_overlapping.zip", "el paquete descomprimido pasaría de 512 MiB", untouched},
   };
   for (const Case& c : cases) {
     const Extracted e = extract(c.fixture);
@@ -130,6 +134,42 @@ TEST(ExtractPackage, EveryFailureText) {
   const Extracted missing = extract("no_such_package.zip");
   ASSERT_FALSE(missing.result);
   EXPECT_NE(missing.result.error.find("(os error "), std::string::npos) << missing.result.error;
+}
+
+TEST(ExtractPackage, FromMemoryWithTheDigestOfEveryFile) {
+  TempFolder temp;
+  const std::string archive = read_test_file(fixtures_path("packages/install_new.zip"));
+  const auto files = extract_package_bytes(archive, temp.path() / "nuevo");
+  ASSERT_TRUE(files) << files.error;
+  ASSERT_EQ(files.value->size(), 2u);
+  EXPECT_EQ(files.value->at(0).parts, (std::vector<std::string>{"VantriSupport.exe"}));
+  EXPECT_EQ(files.value->at(0).sha256, sha256(read_test_file(fixtures_path("packages/install_new.exe"))));
+  EXPECT_EQ(files.value->at(1).parts, (std::vector<std::string>{"manual", "es.md"}));
+  EXPECT_EQ(files.value->at(1).sha256, sha256("# Manual"));
+  EXPECT_EQ(read_test_file(temp.path() / "nuevo" / "manual" / "es.md"), "# Manual");
+}
+
+// A link inside the destination could turn the emptying or the writing towards any folder of
+// the PC: it is refused, and neither the link nor what it points to is touched.
+TEST(ExtractPackage, RefusesAFolderThatHoldsALink) {
+  TempFolder temp;
+  const fs::path victim = temp.path() / "victim";
+  ASSERT_TRUE(create_folders(victim).ok());
+  ASSERT_TRUE(write_file(victim / "keep.txt", "precious").ok());
+  const fs::path out = temp.path() / "nuevo";
+  ASSERT_TRUE(create_folders(out).ok());
+  if (!make_folder_link(victim, out / "web")) GTEST_SKIP() << "this system cannot make a folder link";
+  const std::string archive = read_test_file(fixtures_path("packages/ok_zipfile.zip"));
+  const auto inside = extract_package_bytes(archive, out);
+  EXPECT_EQ(inside.error, "no se toca un enlace en la carpeta de actualización: " + path_to_utf8(out / "web"));
+
+  ASSERT_TRUE(fs::remove(out / "web"));
+  ASSERT_TRUE(fs::remove(out));
+  ASSERT_TRUE(make_folder_link(victim, out));
+  const auto itself = extract_package_bytes(archive, out);
+  EXPECT_EQ(itself.error, "no se toca un enlace en la carpeta de actualización: " + path_to_utf8(out));
+  EXPECT_EQ(read_test_file(victim / "keep.txt"), "precious");
+  EXPECT_EQ(files_under(victim).size(), 1u);
 }
 
 TEST(ExtractPackage, TheTrueSizeOfALargeEntry) {

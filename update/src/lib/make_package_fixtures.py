@@ -167,6 +167,30 @@ def main():
     # The same bytes with their true size are fine.
     write("ok_big.zip", build_zip([deflated(b"VantriSupport/zeros.bin", bomb)]))
 
+    # Packages of the in-app install tests, with the executable they carry.
+    new_exe = b"MZ new build " + bytes(range(256)) * 64
+    write("install_new.exe", new_exe)
+    write("install_new.zip", build_zip([deflated(b"VantriSupport/VantriSupport.exe", new_exe),
+                                        stored(b"VantriSupport/manual/es.md", b"# Manual"),
+                                        stored(b"VantriSupport/data/settings.ini", b"[x]")]))
+    write("install_other.zip", build_zip([deflated(b"VantriSupport/VantriSupport.exe",
+                                                   b"MZ someone else's build " * 100)]))
+    write("install_no_exe.zip", build_zip([stored(b"VantriSupport/readme.txt", b"no program here")]))
+    # Zip bombs: an entry that claims 600 MiB, and one block of 16 MiB of zeros named by 40
+    # directory entries (overlapping entries, 640 MiB in all).
+    write("bomb_claimed.zip", build_zip([deflated(b"VantriSupport/VantriSupport.exe", b"MZ", size=600 << 20)]))
+    zeros = b"\x00" * (16 << 20)
+    block = raw_deflate(zeros, 9)
+    local = struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 0, 8, 0, 0, zlib.crc32(zeros), len(block),
+                        len(zeros), 1, 0) + b"z" + block
+    central = b""
+    for i in range(40):
+        name = b"VantriSupport/part%02d.bin" % i
+        central += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, 0, 8, 0, 0, zlib.crc32(zeros),
+                               len(block), len(zeros), len(name), 0, 0, 0, 0, 0, 0) + name
+    end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 40, 40, len(central), len(local), 0)
+    write("bomb_overlapping.zip", local + central + end)
+
     # Names refused for the whole package, even under the skipped tools folder.
     refused = {
         "dotdot": b"VantriSupport/../evil.exe",
