@@ -111,18 +111,26 @@ async function waitToast(text) {
   }, text);
 }
 
+// Switches the page's language with its header button's function, once the program has it.
+async function setLang(lang) {
+  if ((await page.evaluate(() => LANG)) === lang) return;
+  const saved = page.waitForResponse((r) => r.url().endsWith('/api/ajustes') && r.request().method() === 'POST');
+  await page.evaluate(() => toggleLang());
+  await saved;
+}
+
 async function screenshots(name, { full = false, setUp = async () => {} } = {}) {
   for (const [width, height] of WIDTHS) {
     await page.setViewportSize({ width, height });
     for (const lang of ['es', 'en']) {
-      if ((await page.evaluate(() => LANG)) !== lang) await page.evaluate(() => toggleLang());
+      await setLang(lang);
       await setUp(lang);
       await page.evaluate(() => document.getElementById('toast').classList.add('hide'));
       await page.evaluate(() => document.fonts.ready);
       await page.screenshot({ path: screenshotPath(`screens-${name}-${lang}-${width}`), fullPage: full });
     }
   }
-  if ((await page.evaluate(() => LANG)) !== 'es') await page.evaluate(() => toggleLang());
+  await setLang('es');
   await page.setViewportSize({ width: 1280, height: 800 });
 }
 

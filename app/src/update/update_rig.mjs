@@ -61,8 +61,9 @@ export async function startUpdateServer(inputs = [NEW_EXE]) {
 
 // The old build in a folder of its own with the run's key beside it, its data under
 // <dir>/local, the browser stand-in as Edge there (the new version opens its app window).
-// `cleanup` receives the function that ends its processes and removes the folder.
-export async function startOldVersion(site, cleanup) {
+// `cleanup` receives the function that ends its processes and removes the folder; `env` adds to
+// its environment (VTS_PORT: a port of the test's choosing, which the new version takes too).
+export async function startOldVersion(site, cleanup, env = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vts-update-'));
   cleanup(() => {
     killProcessesUnder(dir);
@@ -77,8 +78,7 @@ export async function startOldVersion(site, cleanup) {
   fs.mkdirSync(path.join(dir, 'none'));
   const none = winPath(path.join(dir, 'none'));
   const winEnv = { LOCALAPPDATA: winPath(path.join(dir, 'local')), ProgramFiles: none, 'ProgramFiles(x86)': none };
-  const env = { VTS_PORT: '0', VANTRI_UPDATE_URL: site.feedUrl };
-  const run = startWindows(exe, ['--no-tray'], { winEnv, env, timeoutMs: 300000 });
+  const run = startWindows(exe, ['--no-tray'], { winEnv, env: { VTS_PORT: '0', VANTRI_UPDATE_URL: site.feedUrl, ...env }, timeoutMs: 300000 });
   const exited = new Promise((resolve) => run.child.on('exit', (code) => resolve(code)));
   const dataDir = path.join(dir, 'local', 'VantriSupport', 'data');
   const instance = await waitFor(() => readJson(path.join(dataDir, 'instancia.json')), { what: 'instancia.json', timeoutMs: 60000 });
