@@ -1,8 +1,9 @@
-// The settings, help and update screens in a real Chromium, served by the real program under
+// The settings and help screens in a real Chromium, served by the real program under
 // Wine: each kind of setting saved and read back from vantrisupport.ini, a refused save, the
 // server test against the signalling server and against another application, the manual in both
-// languages with its contents list, the print page, and the update screens driven by recorded
-// answers of the update route; screenshots of each screen in both languages at two widths.
+// languages with its contents list and the print page; screenshots of each screen in both
+// languages at two widths. The update screens against the program's own update route are
+// update-in-browser.test.mjs.
 // One program, one signalling server and one browser serve the whole file.
 import { after, afterEach, before, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -13,7 +14,6 @@ import path from 'node:path';
 import { apiGet, launchBrowser, screenshotPath, startPageProgram } from '../../tests/rig/browser.mjs';
 import { startSignalServer } from '../../tests/rig/signal_process.mjs';
 import { loadPage } from './testing/page-sandbox.mjs';
-import { INSTALL_STARTED, UPDATES } from './testing/update-answers.mjs';
 
 const I18N = JSON.parse(JSON.stringify(loadPage().run('I18N')));
 // Where startPageProgram points the program's signalling server: nothing listens there.
@@ -27,8 +27,6 @@ let browser;
 let context;
 let page;
 const problems = [];
-// Requests a test makes fail on purpose (a program that does not answer), by their path.
-const failing = new Set();
 // The manual requests the page made, by language.
 const manualRequests = [];
 const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'vts-screens-'));
@@ -57,7 +55,6 @@ before(async () => {
   context.on('requestfailed', (r) => {
     const url = new URL(r.url());
     if (url.origin === CLOSED) return;
-    if (failing.has(url.pathname)) return;
     if (r.url().endsWith('/api/sesion') && r.failure()?.errorText === 'net::ERR_ABORTED') return;
     problems.push(`request failed: ${r.url()}`);
   });
@@ -267,92 +264,4 @@ test('screenshots of the help tab', async () => {
   await page.waitForTimeout(800);
   await page.screenshot({ path: screenshotPath('screens-ayuda-capitulo-es-1280') });
   await page.evaluate(() => window.scrollTo(0, 0));
-});
-
-// Serves the update route from recorded answers: GET takes the next of `polls` (the last one
-// stays; "fail" refuses the connection), POST answers `posted(body)`; GET /api/estado carries the
-// status last handed out, as the program's state would. Returns the bodies posted.
-async function recordedUpdates({ state, polls = [], posted = () => state }) {
-  const bodies = [];
-  const queue = [...polls];
-  let latest = state;
-  await context.unroute('**/api/update').catch(() => {});
-  await context.unroute('**/api/estado').catch(() => {});
-  await context.route('**/api/update', async (route) => {
-    if (route.request().method() === 'POST') {
-      const body = route.request().postDataJSON();
-      bodies.push(body);
-      return route.fulfill({ json: posted(body) });
-    }
-    const next = queue.length > 1 ? queue.shift() : queue[0] ?? latest;
-    if (next === 'fail') return route.abort('connectionrefused');
-    latest = next;
-    return route.fulfill({ json: next });
-  });
-  await context.route('**/api/estado', async (route) => {
-    const real = await (await route.fetch()).json();
-    return route.fulfill({ json: { ...real, actualizacion: latest } });
-  });
-  return bodies;
-}
-
-test('the update screens: an offer in the bar, the sidebar and the help tab, its news, and an install through the restart', async () => {
-  failing.add('/api/update');
-  const answers = { install: INSTALL_STARTED, seen: UPDATES.idle };
-  const posted = await recordedUpdates({
-    state: UPDATES.available,
-    polls: [UPDATES.downloading, UPDATES.verifying, UPDATES.installing, 'fail', 'fail', UPDATES.installed],
-    posted: (body) => answers[body.action] ?? UPDATES.available,
-  });
-  await openPage();
-  await page.click('.tab[data-tab="ayuda"]');
-  await page.waitForSelector('#updBar:not(.hide)');
-  assert.equal(await page.textContent('#updBar span'), '🔄 Vantri Support v0.4.5 está disponible (tienes la v0.4.3).');
-  assert.equal(await page.textContent('#sideUpdTxt'), 'v0.4.5 lista · Actualizar');
-  assert.match(await page.textContent('#mUpd .updline'), /^Instalada: v0\.4\.3 · Nueva: v0\.4\.5 · Última búsqueda: /);
-  const barBottom = await page.$eval('#updBar', (b) => b.getBoundingClientRect().bottom);
-  assert.ok(barBottom > 56 && barBottom < 120, `the bar sits under the header (${barBottom})`);
-  await screenshots('actualizacion', { full: true, setUp: () => page.waitForSelector('#mUpd .updline') });
-
-  await page.click('#updBar button:has-text("Novedades")');
-  await page.waitForSelector('#modal.on .news');
-  assert.equal(await page.$$eval('#modalBox img', (i) => i.length), 0, 'the notes are text');
-  assert.deepEqual(await page.$$eval('#modalBox .news b', (bs) => bs.map((b) => b.textContent)), ['v0.4.5', 'Llamadas', 'todo', 'v0.4.4']);
-  assert.match(await page.innerText('#modalBox .newsmd'), /^Llamadas más claras\n• Menos eco con bocinas\n• Sin cortes al cambiar de red\nVer <img/);
-  await screenshots('novedades', { setUp: () => page.evaluate(() => {
-    closeModal();
-    showNews();
-  }) });
-
-  // Install from the dialog: the program downloads, checks, installs and stops answering; the
-  // overlay stays until the new program answers, and the page reloads.
-  await page.evaluate(() => {
-    closeModal();
-    showNews();
-  });
-  await page.click('#modalBox .btn.pri');
-  await page.waitForSelector('#upover:not(.hide)');
-  await page.screenshot({ path: screenshotPath('screens-instalando-es-1280') });
-  await page.waitForEvent('load', { timeout: 30000 });
-  await page.waitForSelector('#updBar:not(.hide)');
-  assert.deepEqual(posted, [{ action: 'install' }]);
-  assert.equal(await page.isVisible('#upover'), false);
-  assert.equal(await page.textContent('#updBar span'), '✔ Vantri Support se actualizó a la v0.4.5. Tu ID y tus ajustes se conservaron.');
-  await screenshots('actualizada', { setUp: () => page.waitForSelector('#updBar:not(.hide)') });
-  await page.click('#updBar button');
-  await page.waitForSelector('#updBar.hide', { state: 'attached' });
-  assert.deepEqual(posted, [{ action: 'install' }, { action: 'seen' }]);
-});
-
-test('the sidebar button checks for an update and says what it found', async () => {
-  const posted = await recordedUpdates({ state: UPDATES.idle, polls: [UPDATES.checking, UPDATES.uptodate], posted: () => UPDATES.checking });
-  await openPage();
-  await page.click('#sideUpd');
-  await waitToast(UPDATES.uptodate.msg);
-  assert.deepEqual(posted, [{ action: 'check' }]);
-  assert.equal(await page.textContent('#sideUpdTxt'), 'Al día · Buscar actualización');
-  assert.equal(await page.textContent('#sideUpdIco'), '✓');
-  await context.unroute('**/api/update');
-  await context.unroute('**/api/estado');
-  failing.delete('/api/update');
 });

@@ -17,7 +17,8 @@ export const NEW_VERSION = APP_VERSION.replace(/\d+$/, (patch) => String(Number(
 export { APP_VERSION };
 
 // The feed and the package of a release of NEW_VERSION made of `inputs`, on 127.0.0.1. A test
-// may hold the package back (hold()) or answer other bytes in its place (packageBody).
+// may publish another release (publish()), hold the package back (hold()) or answer other bytes
+// in its place (packageBody).
 export async function startUpdateServer(inputs = [NEW_EXE]) {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'vts-update-release-'));
   const site = { packageRequests: 0, gate: null, packageBody: null };
@@ -37,11 +38,16 @@ export async function startUpdateServer(inputs = [NEW_EXE]) {
   const port = server.address().port;
   const keyFile = path.join(work, 'signing.pem');
   site.publicKeyHex = makeKeyPair(keyFile);
-  site.release = makeRelease({
-    version: NEW_VERSION, inputs, baseUrl: `http://127.0.0.1:${port}/`, keyFile,
-    outDir: path.join(work, 'release'), date: '2025-02-01',
-    changes: [{ version: NEW_VERSION, date: '2025-02-01', md: 'Arreglos' }],
-  });
+  let releases = 0;
+  // Puts a release of `version` made of `files`, with the notes `changes`, on the feed in place
+  // of the one there.
+  site.publish = ({ version = NEW_VERSION, files = inputs, changes = [{ version, date: '2025-02-01', md: 'Arreglos' }] } = {}) => {
+    site.release = makeRelease({
+      version, inputs: files, baseUrl: `http://127.0.0.1:${port}/`, keyFile,
+      outDir: path.join(work, `release-${++releases}`), date: '2025-02-01', changes,
+    });
+  };
+  site.publish();
   site.feedUrl = `http://127.0.0.1:${port}/version.json`;
   // Holds the package's answer until the returned function is called.
   site.hold = () => {
