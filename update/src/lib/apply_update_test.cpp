@@ -15,6 +15,7 @@
 #include "test_support/folder_link.h"
 #include "test_support/folder_snapshot.h"
 #include "test_support/temp_folder.h"
+#include "test_support/wait.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -454,7 +455,7 @@ TEST(ApplyUpdate, StartsTheProgramAgain) {
   ASSERT_TRUE(copy_file_over(system_tool_path("schtasks.exe"), s.package / "VantriSupport.exe").ok());
   ASSERT_TRUE(apply_update(s.args, s.pacing).ok);
   const auto calls = [&] { return standins.calls("vantrisupport"); };
-  for (int i = 0; i < 400 && calls().empty(); ++i) std::this_thread::sleep_for(milliseconds(50));
+  ASSERT_TRUE(wait_until([&] { return !calls().empty(); }));
   ASSERT_EQ(calls().size(), 1u);
   EXPECT_EQ(calls()[0]["args"], Json::array({"--no-elevate", "--no-window"}));
   EXPECT_EQ(fs::path(calls()[0]["cwd"].get<std::string>()), s.install);
@@ -465,7 +466,7 @@ TEST(ApplyUpdate, StartsTheProgramAgain) {
                                            s.text(record) + ".tmp\" \"" + s.text(record) + "\"\n");
   ASSERT_EQ(::chmod((s.package / "VantriSupport.exe").c_str(), 0755), 0);
   ASSERT_TRUE(apply_update(s.args, s.pacing).ok);
-  for (int i = 0; i < 400 && !entry_kind(record); ++i) std::this_thread::sleep_for(milliseconds(50));
+  ASSERT_TRUE(wait_until([&] { return entry_kind(record).has_value(); }));
   EXPECT_EQ(read_file(record).value_or(""), s.text(s.install) + "|--no-elevate --no-window");
 #endif
 
