@@ -191,6 +191,11 @@ async function checkLanguage(lang) {
   for (const word of words) assert.ok(!shown.includes(word), `"${word}" still shows in ${lang}`);
   const state = await apiGet(program.url, '/api/estado');
   const pills = [table.pillSrvBad, state.admin ? table.pillAdmin : table.pillNoAdmin, ...(state.portatil ? [table.pillPortable] : [])];
+  // The pills are drawn once the status and the server check have answered: after a reload
+  // that may be a moment later than the texts above.
+  await page.waitForFunction(
+    (want) => JSON.stringify([...document.querySelectorAll('.pill')].filter((e) => e.getClientRects().length > 0).map((e) => e.textContent)) === JSON.stringify(want),
+    pills, { timeout: 20000 }).catch(() => {});
   assert.deepEqual(await visibleTexts('.pill'), pills);
   assert.equal(await page.textContent('#langBtn'), lang === 'en' ? 'ES' : 'EN');
 }
