@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
 #include <new>
 #include <string>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -49,4 +52,49 @@ TEST(StartDetached, AThreadThatCannotStartRunsNothingAndThrowsNothing) {
     EXPECT_FALSE(*ran) << failure;
     EXPECT_EQ(ran.use_count(), 1) << failure;  // no thread holds the body
   }
+}
+
+// Threads whose bodies end at once are started among the others, from several threads at a time,
+// as a busy program does: each body still runs exactly once. (Started joinable and detached
+// afterwards, a thread that had already ended gave its record back to MinGW's thread library
+// while still using it; the next thread took it over and ran another thread's body, lost its
+// own, or crashed.)
+TEST(StartDetached, EachBodyRunsOnceWhileOtherThreadsEndAsTheyStart) {
+  constexpr int kCallers = 4;
+  constexpr int kRounds = 250;
+  struct Counts {
+    std::vector<std::atomic<int>> runs = std::vector<std::atomic<int>>(kCallers * kRounds);
+    std::atomic<int> quick{0};
+  };
+  const auto counts = std::make_shared<Counts>();
+  std::vector<std::thread> callers;
+  for (int c = 0; c < kCallers; ++c) {
+    callers.emplace_back([counts, c] {
+      for (int i = 0; i < kRounds; ++i) {
+        EXPECT_TRUE(start_detached([counts] { ++counts->quick; }));
+        EXPECT_TRUE(start_detached([counts](int k) { ++counts->runs[k]; }, c * kRounds + i));
+      }
+    });
+  }
+  for (std::thread& caller : callers) caller.join();
+
+  const auto all_ran = [&counts] {
+    for (const auto& n : counts->runs) {
+      if (n.load() == 0) return false;
+    }
+    return counts->quick.load() == kCallers * kRounds;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!all_ran() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  int missing = 0;
+  int repeated = 0;
+  for (const auto& n : counts->runs) {
+    missing += n.load() == 0;
+    repeated += n.load() > 1;
+  }
+  EXPECT_EQ(missing, 0);
+  EXPECT_EQ(repeated, 0);
+  EXPECT_EQ(counts->quick.load(), kCallers * kRounds);
 }
