@@ -11,13 +11,21 @@ import os from 'node:os';
 import path from 'node:path';
 import { ROOT, WIN_BUILD, tempFolder, waitFor } from './wine.mjs';
 
-// Runs a command without its output (a server it starts keeps no pipe of ours open); resolves
-// when it exits with code 0.
-function quietly(program, args, env = process.env) {
+// Runs a command with its output appended to logFile (a file, not a pipe: a server it starts
+// keeps no pipe of ours open); resolves when it exits with code 0, else rejects with the log's
+// tail.
+function quietly(program, args, env, logFile) {
   return new Promise((resolve, reject) => {
-    const child = spawn(program, args, { env, stdio: 'ignore' });
+    fs.appendFileSync(logFile, `$ ${program} ${args.join(' ')}  [${new Date().toISOString()}]\n`);
+    const log = fs.openSync(logFile, 'a');
+    const child = spawn(program, args, { env, stdio: ['ignore', log, log] });
+    fs.closeSync(log);
     child.on('error', reject);
-    child.on('exit', (code, signal) => (code === 0 ? resolve() : reject(new Error(`${program} ${args.join(' ')}: ${code ?? signal}`))));
+    child.on('exit', (code, signal) => {
+      fs.appendFileSync(logFile, `exit ${code ?? signal}  [${new Date().toISOString()}]\n`);
+      if (code === 0) resolve();
+      else reject(new Error(`${program} ${args.join(' ')}: ${code ?? signal}\n${fs.readFileSync(logFile, 'utf8').slice(-3000)}`));
+    });
   });
 }
 
@@ -90,7 +98,8 @@ export async function startDummyDisplay(t) {
 // Linux variables of `extraEnv`). Resolves to run(program, args) -> { code, stdout, stderr },
 // with run.prefix (the copy's folder, the test's own to change) and run.env (the environment
 // Wine runs with). The server and the copy go when the test ends. Nothing here blocks the event
-// loop, so an interrupt is handled at once.
+// loop, so an interrupt is handled at once. The preparation's steps and their output go to
+// prepare.log beside the copy, and a failed step's error carries that log's tail.
 export async function ownWinePrefix(t, display, extraEnv = {}) {
   const prefix = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'vts-prefix-')), 'prefix');
   const env = {
@@ -104,11 +113,12 @@ export async function ownWinePrefix(t, display, extraEnv = {}) {
     try { execFileSync('wineserver', ['-k'], { env, stdio: 'ignore' }); } catch {}
     fs.rmSync(path.dirname(prefix), { recursive: true, force: true });
   });
-  await quietly('cp', ['-a', '--reflink=auto', path.join(WIN_BUILD, 'wineprefix'), prefix]);
+  const log = path.join(path.dirname(prefix), 'prepare.log');
+  await quietly('cp', ['-a', '--reflink=auto', path.join(WIN_BUILD, 'wineprefix'), prefix], env, log);
   // One server for all the test's programs (else each would start and stop its own), and Wine's
   // services started without the test's pipes, which they would otherwise hold open.
-  await quietly('wineserver', ['-p'], env);
-  await quietly('wine', ['cmd', '/c', 'exit'], env);
+  await quietly('wineserver', ['-p'], env, log);
+  await quietly('wine', ['cmd', '/c', 'exit'], env, log);
   const run = (program, args = []) => new Promise((resolve) => {
     const child = spawn('wine', [program, ...args], { env, stdio: ['ignore', 'pipe', 'pipe'] });
     let stdout = '';

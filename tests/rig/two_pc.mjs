@@ -151,14 +151,40 @@ async function startPc(life, rigDir, name, { monitors, signal, id, files = {}, a
   // Registered before anything can fail, so that the browser goes with the rest.
   life.after(() => closeBrowser(pc));
 
-  const instance = await waitFor(() => readJson(path.join(dataDir, 'instancia.json')) || program.exitCode !== null,
-    { timeoutMs: START_MS, what: `PC ${name}: instancia.json` });
-  if (instance === true) throw new Error(`PC ${name}: the program ended (${program.exitCode}): ${readText(path.join(dir, 'program.out')).slice(-1500)}`);
+  const instance = await explained(pc, waitFor(() => readJson(path.join(dataDir, 'instancia.json')) || program.exitCode !== null,
+    { timeoutMs: START_MS, what: `PC ${name}: instancia.json` }));
+  if (instance === true) throw new Error(`PC ${name}: the program ended (${program.exitCode})${startReport(pc)}`);
   pc.port = instance.port;
   pc.url = `http://127.0.0.1:${instance.port}/`;
   pc.api = await openLocalApi(instance.port);
-  await attachPage(pc);
+  await explained(pc, attachPage(pc));
   return pc;
+}
+
+// A start step's failure with what the PC left behind, so that a failure in CI can be read
+// without the run's folders (they are removed).
+async function explained(pc, step) {
+  try {
+    return await step;
+  } catch (e) {
+    throw new Error(`${e.message}${startReport(pc)}`, { cause: e });
+  }
+}
+
+// The tails of the program's output (Wine's own messages land there), its log, and the browser
+// shim's records and Chromium's output.
+function startReport(pc) {
+  const tail = (label, file, chars) => {
+    const text = readText(file).trimEnd();
+    return `\n--- ${label} (${file})${text ? `\n${text.slice(-chars)}` : ': empty'}`;
+  };
+  const shim = path.join(pc.dir, 'browser');
+  return [
+    tail('program output', path.join(pc.dir, 'program.out'), 2000),
+    tail('program log', path.join(pc.dataDir, 'vantrisupport.log'), 1500),
+    tail('browser starts', path.join(shim, 'calls.jsonl'), 1500),
+    tail('Chromium output', path.join(shim, 'chromium.log'), 1000),
+  ].join('');
 }
 
 // Waits for the browser the program started last through the shim, attaches to it and finds
