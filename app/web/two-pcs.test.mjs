@@ -99,6 +99,18 @@ async function sessionsListed() {
   return Promise.all([host, tech].map(async (pc) => (await pc.estado()).sesion.lista.map(({ rol, con, id }) => ({ rol, con, id }))));
 }
 
+// The technician answers the prompt that follows an unattended access (not in full screen, so
+// that the viewer keeps the window's size), as the person at the technician's PC would before
+// doing anything else in the viewer: while it shows, it covers the viewer and the page.
+async function answerPrompt() {
+  await tech.page.waitForSelector('#uaGo', { timeout: 30000 });
+  await tech.page.uncheck('#uaFull');
+  await tech.page.click('#uaGo');
+  await tech.page.waitForFunction(() => !document.getElementById('modal').classList.contains('on'));
+}
+
+const promptShown = () => tech.page.evaluate(() => document.getElementById('modal').classList.contains('on'));
+
 // The technician's page has no session left and the viewer is closed.
 async function techIdle() {
   await tech.page.waitForFunction(() => TS.size === 0 && document.getElementById('viewer').classList.contains('hide'));
@@ -120,6 +132,7 @@ async function endFrom(side) {
   assert.deepEqual([received.rol, received.con], ['recibi', NAMES.b]);
   assert.deepEqual([given.rol, given.con, given.id], ['di', NAMES.a, host.id]);
   assert.equal(await host.page.evaluate(() => document.getElementById('reqModal').classList.contains('on')), false);
+  assert.equal(await promptShown(), false, 'no prompt of the ended session left over the technician\'s page');
 }
 
 test('both PCs register their IDs and show themselves online', async () => {
@@ -193,6 +206,8 @@ test('unattended access with the right password connects without a dialog; the h
   assert.equal(await host.page.evaluate(() => window.rigDialogs), 0);
   await toastShown(host, 'uaHost', NAMES.b);
   assert.match(host.log(), /\[SESION\] acceso desatendido de Soporte <b>Norte<\/b>\n/);
+  // The host ends it before the technician has answered the prompt: the prompt goes with it.
+  await tech.page.waitForSelector('#uaGo', { timeout: 30000 });
   await endFrom('host');
   await toastShown(tech, 'endedPeer');
 });
@@ -202,6 +217,7 @@ test('with the direct paths blocked the session connects through coturn', async 
   rig.blockDirectPaths();
   await askForHost(hostPassword);
   const pair = await bothConnected();
+  await answerPrompt();
   for (const side of [pair.host, pair.tech]) assert.ok(side.includes('relay'), JSON.stringify(pair));
   assert.ok(rig.blockedPackets() > 0);
   assert.equal(await host.page.evaluate(() => HSES.relayTried), false);
@@ -220,6 +236,7 @@ test('with the direct paths and the relay blocked at first, the session retries 
   rig.blockDirectPaths();
   // Only the relay's ports pass now: whatever pair each side chose goes through coturn.
   const pair = await bothConnected();
+  await answerPrompt();
   for (const side of [pair.host, pair.tech]) assert.ok(side.includes('relay'), JSON.stringify(pair));
   await waitFor(() => host.log().includes('[CONEXION] conectado por el relevo TURN (rol host)')
     && tech.log().includes('[CONEXION] conectado por el relevo TURN (rol tech)'), { what: 'the relay lines in both logs' });
@@ -233,6 +250,7 @@ test('with the direct paths and the relay blocked at first, the session retries 
 test('a connected session outlives the signalling server; the registration retries and comes back with it', async () => {
   await askForHost(hostPassword);
   await bothConnected();
+  await answerPrompt();
   const frames = () => tech.page.evaluate(async () => [...(await curS().pc.getStats()).values()].find((s) => s.type === 'inbound-rtp' && s.kind === 'video')?.framesDecoded ?? 0);
   await rig.signal.stop();
   for (const pc of rig.pcs) await pc.page.waitForFunction(() => HOST.state === 'error', null, { timeout: 30000 });
