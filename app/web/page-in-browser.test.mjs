@@ -248,6 +248,14 @@ test('quitting asks first, then ends the program and leaves a closing note', asy
     assert.equal(d.message(), I18N.es.quitAsk);
     d.accept();
   });
+  // Status requests keep coming while the program quits, as from a page polling it: each one
+  // starts a system tool, so the exit meets a start under way. A program that ends a thread in
+  // the middle of a start leaves that child suspended for good, holding the program's output
+  // open: its output would never close.
+  let quitting = true;
+  const asking = Promise.all([0, 1, 2].map(async () => {
+    while (quitting) await fetch(program.url + 'api/estado').then((r) => r.arrayBuffer()).catch(() => {});
+  }));
   const [answer] = await Promise.all([
     page.waitForResponse((r) => r.url().endsWith('/api/salir')),
     page.click('header .btn.red'),
@@ -255,7 +263,10 @@ test('quitting asks first, then ends the program and leaves a closing note', asy
   await page.waitForSelector('.closed');
   assert.equal(await page.textContent('.closed p'), I18N.es.closedTxt);
   assert.deepEqual(await answer.json(), { ok: true });
-  const ended = await Promise.race([program.done, new Promise((r) => setTimeout(() => r(null), 30000))]);
-  assert.ok(ended, 'the program did not end');
+  // Its output closes once the program and every process that inherited it have ended.
+  const ended = await Promise.race([program.done, new Promise((r) => setTimeout(() => r(null), 60000))]);
+  quitting = false;
+  await asking;
+  assert.ok(ended, 'the program\'s output did not close: the program or a child of it is still running');
   assert.equal(ended.code, 0);
 });

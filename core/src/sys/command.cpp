@@ -2,10 +2,10 @@
 
 #include <windows.h>
 
-#include <mutex>
 #include <thread>
 
 #include "error_line.h"
+#include "program_start_gate.h"
 #include "text.h"
 #include "wide.h"
 
@@ -38,14 +38,6 @@ CommandOutput start_failure(DWORD code) {
   return r;
 }
 
-// Child ends of the pipes are made inheritable only while this lock is held and the child is
-// created, so a child started by another thread at the same time never inherits (and holds
-// open) a pipe that is not its own.
-std::mutex& creation_lock() {
-  static std::mutex m;
-  return m;
-}
-
 }  // namespace
 
 fs::path system_tool_path(std::string_view relative) {
@@ -71,7 +63,9 @@ CommandOutput run_hidden(const fs::path& program, const std::vector<std::string>
 
   PROCESS_INFORMATION pi{};
   {
-    std::lock_guard<std::mutex> guard(creation_lock());
+    // Child ends of the pipes are made inheritable only inside the gate, so a child started by
+    // another thread at the same time never inherits (and holds open) a pipe that is not its own.
+    const auto start = program_start_gate().enter();
     HANDLE inherit[] = {in_read.h, out_write.h, err_write.h};
     for (HANDLE h : inherit) SetHandleInformation(h, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
 
@@ -127,6 +121,7 @@ Result<std::unique_ptr<StartedProgram>> start_child(const fs::path& program,
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
+  const auto start = program_start_gate().enter();
   if (!CreateProcessW(program.wstring().c_str(), command_line.data(), nullptr, nullptr, FALSE, 0,
                       nullptr, nullptr, &si, &pi)) {
     return Result<std::unique_ptr<StartedProgram>>::fail(system_error_line(GetLastError()));

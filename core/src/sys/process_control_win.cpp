@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "process_control.h"
+#include "program_start_gate.h"
 #include "text.h"
 #include "wide.h"
 
@@ -11,6 +12,7 @@ IoStatus start_detached_program(const fs::path& program, const std::vector<std::
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
+  const auto start = program_start_gate().enter();
   if (!CreateProcessW(program.wstring().c_str(), command_line.data(), nullptr, nullptr, FALSE,
                       DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP, nullptr,
                       folder.wstring().c_str(), &si, &pi)) {

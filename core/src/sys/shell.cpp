@@ -3,11 +3,15 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <chrono>
+
 #include "folders.h"
+#include "program_start_gate.h"
 #include "text.h"
 #include "wide.h"
 
 bool shell_open(const std::string& target) {
+  const auto start = program_start_gate().enter();
   const HINSTANCE r =
       ShellExecuteW(nullptr, L"open", to_wide(target).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
   return reinterpret_cast<INT_PTR>(r) > 32;
@@ -25,6 +29,7 @@ bool relaunch_elevated(const std::vector<std::string>& args) {
   const std::wstring file = exe_path().wstring();
   const std::wstring params = to_wide(elevation_parameters(args));
   const std::wstring folder = exe_dir().wstring();
+  const auto start = program_start_gate().enter();
   const HINSTANCE r = ShellExecuteW(nullptr, L"runas", file.c_str(), params.c_str(), folder.c_str(),
                                     SW_SHOWNORMAL);
   return reinterpret_cast<INT_PTR>(r) > 32;
@@ -40,4 +45,9 @@ bool kill_process(std::uint32_t pid) {
   return ended;
 }
 
-void end_process(unsigned code) { ExitProcess(code); }
+void end_process(unsigned code) {
+  // No thread may be ended inside a start (program_start_gate.h); a start that has not
+  // finished within the limit is hung, and the process ends anyway.
+  program_start_gate().close_for_good(std::chrono::seconds(15));
+  ExitProcess(code);
+}

@@ -23,6 +23,7 @@ bool relaunch_elevated(const std::vector<std::string>& args);
 // no such process, it cannot be opened, or it has ended already.
 bool kill_process(std::uint32_t pid);
 
-// Ends this process at once. Detached threads may still be running, so static destructors must
-// not run under them: the process is ended by the system, not by exit().
+// Ends this process once no thread of it is starting a program (program_start_gate.h), at most
+// 15 s later. Detached threads may still be running, so static destructors must not run under
+// them: the process is ended by the system, not by exit().
 [[noreturn]] void end_process(unsigned code);
