@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -540,8 +541,13 @@ TEST_F(ServerFixture, KeepsAcceptingAfterRunningOutOfDescriptors) {
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
   std::vector<int> spare;
   int client = -1;
+  int connected = -1;
+  int connect_error = 0;
   {
-    // Use up every descriptor but one, which the client's socket takes.
+    // Use up every descriptor but one, which the client's socket takes. Another thread of the
+    // process may take a freed descriptor first; then one more is freed. No assertion runs while
+    // the descriptors are used up: the sanitizers need descriptors of their own to check and
+    // report anything, and would report nonsense.
     const int probe = dup(0);
     ASSERT_GE(probe, 0);
     rlimit low = saved;
@@ -549,19 +555,25 @@ TEST_F(ServerFixture, KeepsAcceptingAfterRunningOutOfDescriptors) {
     close(probe);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
     for (int fd; (fd = dup(0)) >= 0;) spare.push_back(fd);
-    close(spare.back());
-    spare.pop_back();
-    client = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port());
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    while (client < 0 && !spare.empty()) {
+      close(spare.back());
+      spare.pop_back();
+      client = socket(AF_INET, SOCK_STREAM, 0);
+    }
+    if (client >= 0) {
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_port = htons(port());
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      connected = connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address);
+      connect_error = errno;
+    }
   }
   std::this_thread::sleep_for(300ms);  // several failed accepts
   for (int fd : spare) close(fd);
   setrlimit(RLIMIT_NOFILE, &saved);
   ASSERT_GE(client, 0);
+  ASSERT_EQ(connected, 0) << std::strerror(connect_error);
   const std::string request = get("/");
   ASSERT_EQ(write(client, request.data(), request.size()), static_cast<ssize_t>(request.size()));
   timeval timeout{10, 0};
