@@ -14,6 +14,7 @@ import { runInOwnNetwork } from '../../tests/rig/own_network.mjs';
 import { writeToneWav } from '../../tests/rig/tone_wav.mjs';
 import { startTwoPcRig } from '../../tests/rig/two_pc.mjs';
 import { waitFor } from '../../tests/rig/wine.mjs';
+import { watchToasts } from './testing/rig-toasts.mjs';
 
 await runInOwnNetwork();
 
@@ -51,16 +52,6 @@ before(async () => {
 });
 after(() => rig?.stop());
 
-// Every toast a page shows, in order.
-async function watchToasts(page) {
-  await page.evaluate(() => {
-    window.rigToasts = [];
-    const box = document.getElementById('toast');
-    new MutationObserver(() => {
-      if (!box.classList.contains('hide') && window.rigToasts.at(-1) !== box.textContent) window.rigToasts.push(box.textContent);
-    }).observe(box, { childList: true, characterData: true, subtree: true, attributes: true });
-  });
-}
 
 async function toastShown(pc, key, ...args) {
   const expected = await pc.page.evaluate(([k, a]) => t(k, ...a), [key, args]);

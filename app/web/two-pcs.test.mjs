@@ -8,6 +8,7 @@ import assert from 'node:assert/strict';
 import { runInOwnNetwork } from '../../tests/rig/own_network.mjs';
 import { startTwoPcRig } from '../../tests/rig/two_pc.mjs';
 import { waitFor } from '../../tests/rig/wine.mjs';
+import { watchToasts } from './testing/rig-toasts.mjs';
 
 await runInOwnNetwork();
 
@@ -31,16 +32,6 @@ before(async () => {
 });
 after(() => rig?.stop());
 
-// Every toast a page shows, in order (a toast is replaced by the next one within seconds).
-async function watchToasts(page) {
-  await page.evaluate(() => {
-    window.rigToasts = [];
-    const box = document.getElementById('toast');
-    new MutationObserver(() => {
-      if (!box.classList.contains('hide') && window.rigToasts.at(-1) !== box.textContent) window.rigToasts.push(box.textContent);
-    }).observe(box, { childList: true, characterData: true, subtree: true, attributes: true });
-  });
-}
 
 // The page's own text for a key of its text table.
 function text(pc, key, ...args) {
