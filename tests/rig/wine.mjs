@@ -63,6 +63,19 @@ export async function runWindows(program, args = [], options = {}) {
   return startWindows(program, args, options).done;
 }
 
+// [pid, command line in lower case, arguments joined by spaces] of every Linux process now
+// running; a process that ends while it is read is left out. A Wine process shows its Windows
+// command line.
+export function commandLines() {
+  const found = [];
+  for (const pid of fs.readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
+    try {
+      found.push([Number(pid), fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').replaceAll('\0', ' ').toLowerCase()]);
+    } catch {}
+  }
+  return found;
+}
+
 // Ends every Windows process whose command line mentions the folder (programs copied there by
 // copyProgram). Wine runs each Windows process as a Linux process of its own. The scan is
 // repeated until it finds nothing, so a process that was still being started, or whose command
@@ -73,17 +86,11 @@ export function killProcessesUnder(folder) {
   const pause = new Int32Array(new SharedArrayBuffer(4));
   for (let round = 0, quiet = 0; round < 30 && quiet < 2; round++) {
     let found = 0;
-    for (const pid of fs.readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
-      let cmdline = '';
-      try {
-        cmdline = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').replaceAll('\0', ' ').toLowerCase();
-      } catch {
-        continue;
-      }
-      if (Number(pid) !== process.pid && (cmdline.includes(needle) || cmdline.includes(linuxNeedle))) {
+    for (const [pid, cmdline] of commandLines()) {
+      if (pid !== process.pid && (cmdline.includes(needle) || cmdline.includes(linuxNeedle))) {
         found++;
         try {
-          process.kill(Number(pid), 'SIGKILL');
+          process.kill(pid, 'SIGKILL');
         } catch {}
       }
     }

@@ -4,7 +4,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { startProgram, waitFor, winPath } from '../../../tests/rig/wine.mjs';
+import { commandLines, startProgram, waitFor, winPath } from '../../../tests/rig/wine.mjs';
 import { connect, rawRequest, requestText } from '../../../tests/rig/raw_http.mjs';
 import { openLocalApi } from '../../../tests/rig/local_api.mjs';
 import { startPulse, tone } from '../../../tests/rig/pulse.mjs';
@@ -33,13 +33,7 @@ after(() => {
 // How many threads the program's Linux process has (Wine runs each Windows thread as one).
 function programThreads() {
   const exe = winPath(program.exe).toLowerCase();
-  for (const pid of fs.readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
-    let cmdline = '';
-    try {
-      cmdline = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').replaceAll('\0', ' ').toLowerCase();
-    } catch {
-      continue;
-    }
+  for (const [pid, cmdline] of commandLines()) {
     if (cmdline.includes(exe) && !cmdline.includes('vts-launch')) {
       return fs.readdirSync(`/proc/${pid}/task`).length;
     }
