@@ -17,6 +17,7 @@ import os from 'node:os';
 import path from 'node:path';
 
 const INSIDE = 'VTS_OWN_NETWORK';
+const REPOSITORY = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../..');
 
 export const RIG_NET = {
   a: '198.18.0.1',
@@ -177,10 +178,17 @@ export function blockedPackets() {
 // mount namespace: X servers, Wine and Chromium keep their lock files and sockets there, so
 // nothing of the machine's /tmp is touched (an X server would take another namespace's lock
 // files for stale, their PIDs being foreign here). The folder's own path, which modules may have
-// taken while loading, still leads there.
+// taken while loading, still leads there, and a checkout that lies under the machine's /tmp is
+// mounted at its own path inside, so the run still finds its files.
 function ownTemporaryFolder() {
   const runTmp = process.env.TMPDIR;
-  execFileSync('mount', ['--bind', runTmp, '/tmp']);
+  const checkout = path.relative('/tmp', REPOSITORY);
+  if (!checkout.startsWith('..') && !path.isAbsolute(checkout)) {
+    const place = path.join(runTmp, checkout);
+    fs.mkdirSync(place, { recursive: true });
+    execFileSync('mount', ['--bind', REPOSITORY, place]);
+  }
+  execFileSync('mount', ['--rbind', runTmp, '/tmp']);
   const hidden = path.relative('/tmp', runTmp);
   if (!hidden.startsWith('..')) {
     fs.mkdirSync(path.join('/tmp', path.dirname(hidden)), { recursive: true });
