@@ -318,6 +318,34 @@ test('an answer that says installing keeps the overlay, any other reloads; a che
   }
 });
 
+// The z-index of every rule of the page's stylesheet that gives one, by its selector, and of
+// every element of the markup that gives one in its own style.
+function declaredLayers(page) {
+  const css = page.$('style').textContent.replace(/\/\*[\s\S]*?\*\//g, '');
+  const layers = [];
+  for (const [, selector, body] of css.matchAll(/([^{}]+)\{([^{}]*)\}/g)) {
+    const z = /(?:^|;)\s*z-index\s*:\s*(-?\d+)/.exec(body);
+    if (z) layers.push([selector.trim(), Number(z[1])]);
+  }
+  for (const node of page.document.body.querySelectorAll('[style]')) {
+    const z = /z-index\s*:\s*(-?\d+)/.exec(node.getAttribute('style'));
+    if (z) layers.push(['#' + node.id, Number(z[1])]);
+  }
+  return layers;
+}
+
+test('the overlay shown while the program replaces itself lies above every other layer, toasts included', () => {
+  const page = loadPage();
+  const overlay = page.$('#upover');
+  assert.equal(overlay.parentNode, page.document.body, 'a layer of the page itself, not inside another');
+  const layers = declaredLayers(page);
+  const own = layers.filter(([selector]) => selector === '.upover');
+  assert.equal(own.length, 1);
+  assert.ok(layers.some(([selector]) => selector === '#toast'), 'the toast is one of the layers compared');
+  const above = layers.filter(([selector, z]) => selector !== '.upover' && z >= own[0][1]);
+  assert.deepEqual(above, [], `layers at or above the overlay (${own[0][1]})`);
+});
+
 test('a route without an update status stops polling and leaves the screens as they were', async () => {
   const page = updatePage(UPDATES.idle, { 'POST /api/update': { error: 'no encontrado' }, 'GET /api/update': { error: 'no encontrado' } });
   await page.run("updAct('check')");
