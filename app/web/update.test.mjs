@@ -176,7 +176,7 @@ test('the update box of the help tab: installed and new version, message, progre
   const cases = [
     { name: 'idle, never checked', status: UPDATES.idle, line: 'Instalada: v0.4.3 · Última búsqueda: nunca', green: [], buttons: ['Buscar actualización (pri)'] },
     { name: 'up to date', status: UPDATES.uptodate, line: `Instalada: v0.4.3 · Ya tienes la versión más reciente. · Última búsqueda: ${at(UPDATES.uptodate.last_check)}`, green: [], buttons: ['Buscar actualización (pri)'] },
-    { name: 'checking', status: UPDATES.checking, line: 'Instalada: v0.4.3 · Buscando actualizaciones… · Última búsqueda: nunca', green: [], buttons: ['Buscando… (off) (pri)'] },
+    { name: 'checking', status: UPDATES.checking, line: 'Instalada: v0.4.3 · Buscando actualizaciones… · Última búsqueda: nunca', green: [], buttons: ['Buscando… (pri)'] },
     { name: 'available', status: UPDATES.available, line: `Instalada: v0.4.3 · Nueva: v0.4.5 · Última búsqueda: ${at(UPDATES.available.last_check)}`, green: ['v0.4.5'], buttons: ['Novedades', '⬇ Actualizar ahora (pri)', 'Buscar actualización'] },
     { name: 'available, not installable', status: UPDATES.unsigned, line: `Instalada: v0.4.3 · Nueva: v0.4.5 · Última búsqueda: ${at(UPDATES.unsigned.last_check)}`, green: ['v0.4.5'], buttons: ['Buscar actualización'] },
     { name: 'downloading', status: UPDATES.downloading, line: `Instalada: v0.4.3 · Nueva: v0.4.5 · 42% · Última búsqueda: ${at(UPDATES.downloading.last_check)}`, green: ['v0.4.5'], buttons: ['Buscar actualización (off)'] },
@@ -205,7 +205,7 @@ test('the box\'s switch and check button send their actions; the answer is the n
   page.$('#mUpd').querySelector('button').click();
   await settle();
   assert.deepEqual(page.posted('/api/update').at(-1), { action: 'check' });
-  assert.deepEqual(box(page).buttons, ['Buscando… (off) (pri)']);
+  assert.deepEqual(box(page).buttons, ['Buscando… (pri)']);
   const failed = updatePage(UPDATES.idle, { 'POST /api/update': () => Promise.reject(new Error('down')) });
   await failed.run("updAct('dismiss')");
   assert.equal(failed.run('S.actualizacion.phase'), 'idle', 'no answer keeps the status');
