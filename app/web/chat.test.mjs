@@ -108,3 +108,23 @@ test('a session start adds its line; the line of a session shown in the panel ap
   assert.deepEqual(lines(page).slice(-2), [page.t('chatSys', HOST), 'otra línea']);
   assert.equal(page.$('#chatlog').children[0].className, 'cm sys');
 });
+
+// Where the keys go: a message that opens the panel leaves them where the person was typing
+// (in the viewer, perhaps a password for the other PC); a press of a chat button puts them in
+// the chat box.
+test('a message opens the panel without taking the keyboard; the chat buttons focus the chat box', async () => {
+  const cases = [
+    { name: 'a message from the session in view', viewer: true, typing: 'vlayer', act: (p) => p.run(`chatAdd(curS(), '${TECH}', 'hola', false)`), focus: 'vlayer' },
+    { name: 'a message from the host session', viewer: false, typing: 'tId', act: (p) => p.run(`chatAdd(HSES, '${HOST}', 'hola', false)`), focus: 'tId' },
+    { name: 'the viewer bar\'s chat button', viewer: true, typing: 'vlayer', act: (p) => p.$('#vChat').click(), focus: 'chatIn' },
+    { name: 'the host bar\'s chat button', viewer: false, typing: 'tId', act: (p) => p.$('#hbChat').click(), focus: 'chatIn' },
+  ];
+  for (const c of cases) {
+    const page = await twoSessions(c);
+    page.$('#' + c.typing).focus();
+    c.act(page);
+    page.timers.advance(1000);
+    assert.equal(panelOpen(page), true, c.name);
+    assert.equal(page.document.activeElement?.id, c.focus, c.name);
+  }
+});

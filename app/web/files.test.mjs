@@ -288,3 +288,26 @@ test('with more than one session, progress names the session too', async () => {
   await settle();
   assert.deepEqual([...page.$('#xfer').children].map((b) => b.textContent), [page.t('fileAsk', 'a.txt → Caja 2')]);
 });
+
+// On a PC that gets support (TECH) and gives it ('Caja 2', in view), the chat panel was last
+// opened on the host session before the viewer came up: each bar's file button still offers
+// the chosen file on its own session's "file" channel.
+test('each bar\'s file button sends to its own session, whatever session the chat panel holds', async () => {
+  const cases = [
+    { bar: 'the host bar', scope: '#hostbar', button: '#hbFile', to: TECH },
+    { bar: 'the viewer bar', scope: '#vbar', button: 'button[data-i="sendFile"]', to: 'Caja 2' },
+  ];
+  for (const c of cases) {
+    const page = await pageWithSessions({ host: TECH, techs: ['Caja 2'] });
+    page.run('minViewer(); toggleChat(true); openViewer()');
+    assert.equal(page.run('CHATS.peer'), TECH, `${c.bar}: the panel holds the host session`);
+    page.$(c.scope).querySelector(c.button).click();
+    const pick = page.$('#filePick');
+    pick.files = [page.run('(d) => new File([d], "informe.pdf")')(bytes(5))];
+    pick.onchange();
+    await settle();
+    const offers = (name) => page.frames(name).filter((m) => m.t === 'fs').map((m) => m.name);
+    assert.deepEqual({ [TECH]: offers(TECH), 'Caja 2': offers('Caja 2') },
+      { [TECH]: [], 'Caja 2': [], [c.to]: ['informe.pdf'] }, c.bar);
+  }
+});

@@ -306,6 +306,35 @@ test('declined here, withdrawn by the caller, or lost with the registration sock
   assert.equal(page.run('RINGIN'), null);
 });
 
+// The offer lives only as long as the registration socket it came on: lost, or closed because
+// the person switched "Disponible" off, the dialog and the tone go at once, an answer pressed
+// afterwards makes no line, and no "missed" comes later.
+test('an offered call goes with the registration: the socket lost, or "Disponible" switched off', async () => {
+  const cases = [
+    { name: 'the socket lost', act: (page) => page.reg.drop() },
+    { name: '"Disponible" switched off', act: (page) => {
+      page.$('#avail').checked = false;
+      page.$('#avail').dispatch('change');
+    } },
+  ];
+  for (const c of cases) {
+    const page = await ringing();
+    const tone = page.run('RING.ac');
+    const answer = page.$('#ringAnswer');
+    page.$('#toast').textContent = '';
+    c.act(page);
+    await settle();
+    assert.equal(page.shown(), false, `${c.name}: the dialog`);
+    assert.equal(page.run('RINGIN'), null, c.name);
+    assert.deepEqual([page.run('RING'), tone.state], [null, 'closed'], `${c.name}: the tone`);
+    answer.click();
+    await settle();
+    assert.equal(page.run('LINES.size'), 0, `${c.name}: no line`);
+    page.timers.advance(60000);
+    assert.equal(page.$('#toast').textContent, '', `${c.name}: nothing missed later`);
+  }
+});
+
 test('answered: the callee\'s connection, its answer on the registration socket, then "ringans"; the caller\'s hang-up and withdrawal', async () => {
   const page = await ringing();
   page.$('#ringAnswer').click();

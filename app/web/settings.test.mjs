@@ -6,7 +6,6 @@ import assert from 'node:assert/strict';
 import { loadPage } from './testing/page-sandbox.mjs';
 
 const settle = () => new Promise((r) => setImmediate(r));
-const plain = (value) => JSON.parse(JSON.stringify(value));
 
 const MONITORS = [
   { i: 0, x: 0, y: 0, w: 1920, h: 1080, primary: true, name: 'DISPLAY1' },
@@ -19,6 +18,11 @@ const IDENTITY = { id: '482915736', id_bonito: '482 915 736', llave: 'k', clave:
 function lastToast(page) {
   const timer = page.timers.pending.get(page.run('toastTimer'));
   return { text: page.$('#toast').textContent, ms: timer ? timer.ms : null };
+}
+
+// The toast as the person sees it: its text and how long it stays, or null while hidden.
+function shownToast(page) {
+  return page.$('#toast').classList.contains('hide') ? null : lastToast(page);
 }
 
 // A page with the state and identity loaded; `routes` answers requests by "METHOD path".
@@ -150,15 +154,42 @@ test('saving: start with Windows only when it changed, its message shown; a new 
   assert.equal(page.requests.some((r) => r.path === '/api/inicio_windows'), false, 'unchanged, not sent');
   page.$('#s_autostart').checked = true;
   page.$('#s_idioma').value = 'en';
-  page.ctx.toast = (text, ms) => page.run('SHOWN').push([text, ms ?? 3600]);
-  page.run("var SHOWN = []; MANLANG = 'es'");
+  page.run("MANLANG = 'es'");
   await page.run('saveSettings()');
   assert.deepEqual(page.requests.filter((r) => r.path === '/api/inicio_windows').map((r) => r.body), [{ on: true }]);
-  assert.deepEqual(plain(page.run('SHOWN')), [['No se pudo crear la tarea', 6000], ['Settings saved', 3600]]);
+  page.timers.advance(1000);
+  assert.deepEqual(shownToast(page), { text: 'No se pudo crear la tarea', ms: 6000 });
   assert.equal(page.run('LANG'), 'en');
   assert.equal(page.$('#topTitle').textContent, 'Connect');
   assert.equal(page.document.documentElement.lang, 'en');
   assert.deepEqual(page.requests.filter((r) => r.path.startsWith('/api/manual')).map((r) => r.path), ['/api/manual?lang=en'], 'the manual shown follows');
+});
+
+// What is left in view once a save that switched start with Windows has run all its steps: a
+// failure stays (the settings were saved, start with Windows was not), a success is followed
+// by "saved".
+test('after a save that switched start with Windows, a failure stays in view; a success ends in "saved"', async () => {
+  const denied = 'No se pudo activar el inicio con Windows (requiere ejecutar Vantri Support como administrador). Acceso denegado.';
+  const cases = [
+    { name: 'refused with the program\'s message', answer: { ok: false, msg: denied, on: false }, shown: { text: denied, ms: 6000 } },
+    { name: 'refused without a message', answer: { ok: false, msg: null, on: false }, shown: { text: '…', ms: 6000 } },
+    { name: 'no answer', answer: new Error('down'), shown: { text: '…', ms: 6000 } },
+    { name: 'done', answer: { ok: true, msg: 'Vantri Support se abrirá en la bandeja del sistema al iniciar Windows.', on: true }, shown: { text: 'Ajustes guardados', ms: 3600 } },
+  ];
+  for (const c of cases) {
+    const page = settingsPage({
+      settings: { general: {}, recibir: {}, llamada: {} },
+      state: { inicio_windows: false },
+      routes: { 'POST /api/inicio_windows': () => (c.answer instanceof Error ? Promise.reject(c.answer) : { body: c.answer }) },
+    });
+    await page.run('loadSettings()');
+    page.$('#s_autostart').checked = true;
+    await page.run('saveSettings()');
+    page.timers.advance(1000);
+    assert.deepEqual(shownToast(page), c.shown, c.name);
+    page.timers.advance(c.shown.ms);
+    assert.equal(shownToast(page), null, `${c.name}: gone in time`);
+  }
 });
 
 test('shortcuts, a new ID and uninstall: what each says', async () => {

@@ -176,7 +176,7 @@ test('the update box of the help tab: installed and new version, message, progre
   const cases = [
     { name: 'idle, never checked', status: UPDATES.idle, line: 'Instalada: v0.4.3 · Última búsqueda: nunca', green: [], buttons: ['Buscar actualización (pri)'] },
     { name: 'up to date', status: UPDATES.uptodate, line: `Instalada: v0.4.3 · Ya tienes la versión más reciente. · Última búsqueda: ${at(UPDATES.uptodate.last_check)}`, green: [], buttons: ['Buscar actualización (pri)'] },
-    { name: 'checking', status: UPDATES.checking, line: 'Instalada: v0.4.3 · Buscando actualizaciones… · Última búsqueda: nunca', green: [], buttons: ['Buscando… (off) (pri)'] },
+    { name: 'checking', status: UPDATES.checking, line: 'Instalada: v0.4.3 · Buscando actualizaciones… · Última búsqueda: nunca', green: [], buttons: ['Buscando… (pri)'] },
     { name: 'available', status: UPDATES.available, line: `Instalada: v0.4.3 · Nueva: v0.4.5 · Última búsqueda: ${at(UPDATES.available.last_check)}`, green: ['v0.4.5'], buttons: ['Novedades', '⬇ Actualizar ahora (pri)', 'Buscar actualización'] },
     { name: 'available, not installable', status: UPDATES.unsigned, line: `Instalada: v0.4.3 · Nueva: v0.4.5 · Última búsqueda: ${at(UPDATES.unsigned.last_check)}`, green: ['v0.4.5'], buttons: ['Buscar actualización'] },
     { name: 'downloading', status: UPDATES.downloading, line: `Instalada: v0.4.3 · Nueva: v0.4.5 · 42% · Última búsqueda: ${at(UPDATES.downloading.last_check)}`, green: ['v0.4.5'], buttons: ['Buscar actualización (off)'] },
@@ -205,7 +205,7 @@ test('the box\'s switch and check button send their actions; the answer is the n
   page.$('#mUpd').querySelector('button').click();
   await settle();
   assert.deepEqual(page.posted('/api/update').at(-1), { action: 'check' });
-  assert.deepEqual(box(page).buttons, ['Buscando… (off) (pri)']);
+  assert.deepEqual(box(page).buttons, ['Buscando… (pri)']);
   const failed = updatePage(UPDATES.idle, { 'POST /api/update': () => Promise.reject(new Error('down')) });
   await failed.run("updAct('dismiss')");
   assert.equal(failed.run('S.actualizacion.phase'), 'idle', 'no answer keeps the status');
@@ -316,6 +316,34 @@ test('an answer that says installing keeps the overlay, any other reloads; a che
     const started = await startedPage({ routes: { 'GET /api/estado': { admin: true, actualizacion: status }, 'GET /api/update': UPDATES.uptodate } });
     assert.equal(started.requests.some((r) => r.path === '/api/update'), polled, `${status?.phase}`);
   }
+});
+
+// The z-index of every rule of the page's stylesheet that gives one, by its selector, and of
+// every element of the markup that gives one in its own style.
+function declaredLayers(page) {
+  const css = page.$('style').textContent.replace(/\/\*[\s\S]*?\*\//g, '');
+  const layers = [];
+  for (const [, selector, body] of css.matchAll(/([^{}]+)\{([^{}]*)\}/g)) {
+    const z = /(?:^|;)\s*z-index\s*:\s*(-?\d+)/.exec(body);
+    if (z) layers.push([selector.trim(), Number(z[1])]);
+  }
+  for (const node of page.document.body.querySelectorAll('[style]')) {
+    const z = /z-index\s*:\s*(-?\d+)/.exec(node.getAttribute('style'));
+    if (z) layers.push(['#' + node.id, Number(z[1])]);
+  }
+  return layers;
+}
+
+test('the overlay shown while the program replaces itself lies above every other layer, toasts included', () => {
+  const page = loadPage();
+  const overlay = page.$('#upover');
+  assert.equal(overlay.parentNode, page.document.body, 'a layer of the page itself, not inside another');
+  const layers = declaredLayers(page);
+  const own = layers.filter(([selector]) => selector === '.upover');
+  assert.equal(own.length, 1);
+  assert.ok(layers.some(([selector]) => selector === '#toast'), 'the toast is one of the layers compared');
+  const above = layers.filter(([selector, z]) => selector !== '.upover' && z >= own[0][1]);
+  assert.deepEqual(above, [], `layers at or above the overlay (${own[0][1]})`);
 });
 
 test('a route without an update status stops polling and leaves the screens as they were', async () => {

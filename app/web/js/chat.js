@@ -26,6 +26,7 @@ function chatOpen() {
 }
 
 // Opens (true), closes (false) or flips (nothing given) the panel; it opens on the target.
+// The person pressed a chat button, so the keys go to the chat box.
 function toggleChat(on) {
   const open = on === undefined ? !chatOpen() : !!on;
   if (!open) {
@@ -35,13 +36,16 @@ function toggleChat(on) {
   const target = chatTarget();
   if (!target) return;
   openChatFor(target);
+  setTimeout(() => $('#chatIn').focus(), 30);
 }
 
+// Shows the panel on a session. Focus stays where it is: a message that opens the panel must
+// not take the keys of someone typing elsewhere (on the other PC, perhaps a password, whose
+// Enter would then send the rest as a chat message).
 function openChatFor(s) {
   CHATS = s;
   $('#chat').classList.remove('hide');
   renderChat();
-  setTimeout(() => $('#chatIn').focus(), 30);
 }
 
 // The panel keeps its session while that lives and is the target or the viewer is hidden;

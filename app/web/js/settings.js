@@ -120,11 +120,7 @@ async function saveSettings() {
     toast((answer && answer.msg) || '…', 6000);
     return;
   }
-  const autostart = $('#s_autostart').checked;
-  if (autostart !== (S.inicio_windows === true)) {
-    const r = await postOrNull('/api/inicio_windows', { on: autostart });
-    if (r && typeof r.msg === 'string' && r.msg) toast(r.msg, 6000);
-  }
+  const autostartFailed = !(await saveAutostart());
   const before = { servidor: ID && ID.servidor, nombre: ID && ID.nombre, lang: LANG };
   if (isAnswer(answer.ajustes)) AJ = settingsDoc(answer.ajustes);
   LANG = AJ.general.idioma === 'en' ? 'en' : 'es';
@@ -147,7 +143,20 @@ async function saveSettings() {
     hostConnect();
   }
   if (serverChanged) checkServer();
-  toast(t('saved'));
+  // "Saved" over a failure of start with Windows would tell the person that all went well.
+  if (!autostartFailed) toast(t('saved'));
+}
+
+// Start with Windows, when its switch differs from what the program reported: the program's
+// message shows (for a failure "…" when it gives none). Whether it was not refused.
+async function saveAutostart() {
+  const on = $('#s_autostart').checked;
+  if (on === (S.inicio_windows === true)) return true;
+  const r = await postOrNull('/api/inicio_windows', { on });
+  const msg = r && typeof r.msg === 'string' ? r.msg : '';
+  const done = !!r && r.ok === true;
+  if (msg || !done) toast(msg || '…', 6000);
+  return done;
 }
 
 async function makeLinks() {

@@ -78,8 +78,7 @@ function hostClosed(ws) {
   clearInterval(HOST.ping);
   HOST.ping = null;
   HOST.ws = null;
-  dropRequest();
-  closeRing();
+  dropOffers();
   if (HOST.stop || HOST.state === 'taken' || HOST.state === 'replaced') {
     renderHostStatus();
     return;
@@ -87,6 +86,13 @@ function hostClosed(ws) {
   HOST.state = 'error';
   renderHostStatus();
   hostRetry();
+}
+
+// A pending request and an offered call live only as long as the registration socket they came
+// on: their dialogs close (and the ring stops) when it is lost or let go of.
+function dropOffers() {
+  dropRequest();
+  closeRing();
 }
 
 function hostRetry() {
@@ -103,8 +109,8 @@ function hostDisconnect() {
   HOST.ping = null;
   const ws = HOST.ws;
   HOST.ws = null;
-  // A pending request lives only as long as the socket it came on.
-  dropRequest();
+  // The socket let go of here reports its close to nobody: what came on it goes now.
+  dropOffers();
   try {
     if (ws) ws.close();
   } catch {}

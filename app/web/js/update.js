@@ -146,7 +146,9 @@ function renderUpd() {
     text: t(u.phase === 'checking' ? 'updChecking' : 'updCheck'),
     onclick: () => updAct('check'),
   });
-  check.disabled = busy || u.phase === 'checking';
+  // Off only while an install runs; during a check it stays usable (the program runs one check
+  // at a time and answers a second press with the status).
+  check.disabled = busy;
   buttons.push(check);
   box.replaceChildren(
     el('div', { class: 'updhead' }, el('span', { class: 'updico', text: '⟳' }), el('h3', { text: t('updTitle') })),

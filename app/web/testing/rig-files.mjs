@@ -51,7 +51,7 @@ export function makeFile(folder, name, size) {
 // as it would a file the person chose (Playwright's own hand-over copies it through the
 // DevTools socket, at most 50 MiB).
 export async function sendFile(pc, file) {
-  const button = (await pc.page.evaluate(() => !!HSES)) ? '#hbFile' : '#vbar button[onclick="pickFile()"]';
+  const button = (await pc.page.evaluate(() => !!HSES)) ? '#hbFile' : '#vbar button[data-i="sendFile"]';
   await Promise.all([pc.page.waitForEvent('filechooser'), pc.page.click(button)]);
   const cdp = await pc.page.context().newCDPSession(pc.page);
   const { result } = await cdp.send('Runtime.evaluate', { expression: 'document.getElementById("filePick")' });
