@@ -4,8 +4,9 @@
 // silent-microphone watch, and the tones.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { FakeTrack } from './testing/browser-fakes.mjs';
-import { settle, startedPage } from './testing/signal-fixture.mjs';
+import { FakeMediaStream, FakeTrack } from './testing/browser-fakes.mjs';
+import { IDENTITY, request, settle, startedPage } from './testing/signal-fixture.mjs';
+import { PEERS, openSession } from './testing/tech-fixture.mjs';
 
 const plain = (v) => JSON.parse(JSON.stringify(v));
 
@@ -27,6 +28,17 @@ async function devicePage(llamada = {}, devices = LISTED) {
   const page = await startedPage({ settings: { llamada } });
   page.world.devices = devices.map((d) => ({ ...d }));
   return page;
+}
+
+// A host session started as the page starts one: the right password with unattended access
+// on, and the screen captured.
+async function startHosting(page) {
+  page.run("AJ.recibir.desatendido = 'si'");
+  page.reg.receive(request({ pass: IDENTITY.clave }));
+  await settle();
+  page.world.captures.at(-1).resolve(new FakeMediaStream([new FakeTrack('video', 'screen:0:0')]));
+  await settle();
+  return page.run('HSES');
 }
 
 test('a device\'s name drops what Windows puts before the device of a role', async () => {
@@ -204,10 +216,23 @@ test('every element plays on the chosen speaker; a speaker that is gone is said 
   assert.deepEqual(page.diags().slice(-1), ['[BOCINA] «Monitor HDMI» no se pudo usar: NotFoundError; uso la predeterminada']);
 });
 
+test('the elements of every session play on the chosen speaker: the host session\'s voice, a technician session\'s sound and voice', async () => {
+  const page = await devicePage({ bocina: 'hdmi-1', bocina_nombre: 'Monitor HDMI' });
+  await page.run('loadDevs()');
+  const host = await startHosting(page);
+  await settle();
+  assert.ok(host.vaud, 'the host session plays the technician\'s voice');
+  assert.equal(host.vaud.srcObject.getAudioTracks()[0], host.voice.receiver.track);
+  assert.equal(host.vaud.sinkId, 'hdmi-1', 'the host session\'s voice');
+  const first = await openSession(page, PEERS[0]);
+  await settle();
+  assert.deepEqual([first.s.aud.sinkId, first.s.vaud.sinkId], ['hdmi-1', 'hdmi-1'], 'a technician session\'s sound and voice');
+});
+
 test('choosing a speaker saves it with its name and moves every element; choosing a microphone saves it and reopens it', async () => {
   const page = await devicePage();
   await page.run('loadDevs()');
-  const elements = [page.run('HSES = newSession("host", {}); HSES.vaud = audioOut()'), page.run('audioOut()')];
+  const elements = [(await startHosting(page)).vaud, page.run('audioOut()')];
   page.run('setSpeaker("spk-1")');
   await settle();
   assert.deepEqual(page.posted('/api/ajustes').at(-1), { llamada: { bocina: 'spk-1', bocina_nombre: 'Bocinas (Realtek)' } });

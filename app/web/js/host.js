@@ -44,7 +44,8 @@ async function startHostSession(req, stream, opts) {
     if (s.audio) await openPcSound(s);
     if (s.dead) return;
     s.voice = pc.addTransceiver('audio', { direction: 'sendrecv' });
-    s.vaud = playTrack(s.voice.receiver.track);
+    s.vaud = audioOut();
+    s.vaud.srcObject = new MediaStream([s.voice.receiver.track]);
     wireDC(s, pc.createDataChannel('ctl'));
     wireDC(s, pc.createDataChannel('file'));
     wireDC(s, pc.createDataChannel('mov', { ordered: false, maxRetransmits: 0 }));
@@ -85,14 +86,6 @@ async function openPcSound(s) {
     diag('[AUDIO] no se pudo mandar el audio de la PC: ' + (e && e.message));
   }
   return true;
-}
-
-// Plays a received track in an audio element of its own.
-function playTrack(track) {
-  const audio = new Audio();
-  audio.autoplay = true;
-  audio.srcObject = new MediaStream([track]);
-  return audio;
 }
 
 // The picture quality of the session (else the setting, else "auto") and its frame rate.
