@@ -253,31 +253,3 @@ function sessionCallBtn(s) {
   if (s.line && s.line.held) lineFocus(s.line.k);
   else toggleSessionCall(s);
 }
-
-// A moving test picture, for a browser that cannot capture the screen.
-function testPicture() {
-  const canvas = document.createElement('canvas');
-  canvas.width = 1280;
-  canvas.height = 720;
-  const g = canvas.getContext('2d');
-  let frame = 0;
-  const draw = () => {
-    g.fillStyle = '#0A0B0E';
-    g.fillRect(0, 0, canvas.width, canvas.height);
-    g.fillStyle = '#2ED18A';
-    g.fillRect((frame * 8) % canvas.width, 300, 120, 120);
-    g.font = '48px sans-serif';
-    g.fillText('Vantri Support', 60, 120);
-    frame++;
-  };
-  draw();
-  const timer = setInterval(draw, 100);
-  const stream = canvas.captureStream(10);
-  const track = stream.getVideoTracks()[0];
-  const stop = track.stop.bind(track);
-  track.stop = () => {
-    clearInterval(timer);
-    stop();
-  };
-  return Promise.resolve(stream);
-}
