@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import vm from 'node:vm';
 import { FakeMediaStream, FakePeerConnection, FakeTrack } from './testing/browser-fakes.mjs';
-import { readWeb } from './testing/page-sandbox.mjs';
+import { fakeTimers, readWeb } from './testing/page-sandbox.mjs';
 import { plain, settle } from './testing/signal-fixture.mjs';
 
 const TOKEN = 'f'.repeat(32);
@@ -16,8 +16,10 @@ function script() {
 }
 
 // Runs the page with the screen number `n`; `capture` settles the display capture. The test
-// reads what reached box "main" and puts messages into box "cap".
-function capturePage({ search = '?n=2&t=' + TOKEN, capture }) {
+// reads what reached box "main" and puts messages into box "cap". `read`, when given, answers
+// every read of box "cap" in place of the mailbox (a response, or a throw for no answer). The
+// page's timers move only with `timers`.
+function capturePage({ search = '?n=2&t=' + TOKEN, capture, read = null, timers = fakeTimers() }) {
   const world = { pcs: [] };
   const main = [];
   const posts = [];
@@ -39,11 +41,12 @@ function capturePage({ search = '?n=2&t=' + TOKEN, capture }) {
         super(world, config);
       }
     },
-    setTimeout,
+    setTimeout: timers.setTimeout,
     fetch: async (path, init) => {
       const body = JSON.parse(init.body);
       posts.push({ path, token: init.headers['X-Token'], body });
       if (path === '/api/buzon/poner') main.push(body.m);
+      if (path === '/api/buzon/leer' && read) return read();
       const answer = path === '/api/buzon/leer'
         ? await new Promise((resolve) => {
           reader = resolve;
@@ -57,7 +60,7 @@ function capturePage({ search = '?n=2&t=' + TOKEN, capture }) {
   vm.createContext(ctx);
   vm.runInContext(script(), ctx, { filename: 'captura.html' });
   return {
-    world, main, posts, ctx,
+    world, main, posts, ctx, timers,
     toCap(...messages) {
       cap.push(...messages);
       deliver();
@@ -117,4 +120,37 @@ test('the capture page reports a refused capture and a capture that ends, with i
   track.end();
   await settle();
   assert.deepEqual(plain(ended.main.at(-1)), { t: 'error', n: 2, msg: 'ended' });
+});
+
+test('a read of box "cap" that brings no message list waits 1 s before the next; an empty list reads again at once', async () => {
+  const json = (status, body) => ({ status, json: async () => body });
+  const cases = [
+    { name: 'a stale token (403)', answer: () => json(403, { ok: false, msg: 'token inválido' }), waits: true },
+    { name: 'a server error (500) with a JSON body', answer: () => json(500, { ok: false }), waits: true },
+    { name: 'a server error (500) that is not JSON', answer: () => ({ status: 500, json: async () => { throw new SyntaxError('Unexpected token'); } }), waits: true },
+    { name: 'an answer without a list', answer: () => json(200, { ok: true, m: 'x' }), waits: true },
+    { name: 'no answer', answer: () => { throw new TypeError('Failed to fetch'); }, waits: true },
+    { name: 'an empty list, the long read ran out', answer: () => json(200, { ok: true, m: [] }), waits: false },
+  ];
+  // A page that reads in a tight loop is held after this many reads, so that the test ends.
+  const HELD_AFTER = 20;
+  for (const c of cases) {
+    let reads = 0;
+    const read = () => (++reads > HELD_AFTER ? new Promise(() => {}) : c.answer());
+    const page = capturePage({ capture: async () => new FakeMediaStream([screen()]), read });
+    await settle();
+    if (!c.waits) {
+      assert.equal(reads, HELD_AFTER + 1, `${c.name}: read again at once`);
+      continue;
+    }
+    assert.equal(reads, 1, `${c.name}: one read, then a wait`);
+    page.timers.advance(999);
+    await settle();
+    assert.equal(reads, 1, `${c.name}: not before 1 s`);
+    for (let second = 1; second <= 3; second++) {
+      page.timers.advance(second === 1 ? 1 : 1000);
+      await settle();
+      assert.equal(reads, 1 + second, `${c.name}: one read a second`);
+    }
+  }
 });

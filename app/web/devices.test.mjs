@@ -4,8 +4,9 @@
 // silent-microphone watch, and the tones.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { FakeTrack } from './testing/browser-fakes.mjs';
-import { settle, startedPage } from './testing/signal-fixture.mjs';
+import { FakeMediaStream, FakeTrack } from './testing/browser-fakes.mjs';
+import { IDENTITY, request, settle, startedPage } from './testing/signal-fixture.mjs';
+import { PEERS, openSession } from './testing/tech-fixture.mjs';
 
 const plain = (v) => JSON.parse(JSON.stringify(v));
 
@@ -26,7 +27,30 @@ const NAMELESS = [dev('audioinput', '', ''), dev('audiooutput', '', '')];
 async function devicePage(llamada = {}, devices = LISTED) {
   const page = await startedPage({ settings: { llamada } });
   page.world.devices = devices.map((d) => ({ ...d }));
+  // Every toast shown, in order, since a toast shown later replaces the earlier one on screen.
+  page.toasts = [];
+  const show = page.ctx.toast;
+  page.ctx.toast = (text, ms) => (page.toasts.push(text), show(text, ms));
   return page;
+}
+
+// A host session started as the page starts one: the right password with unattended access
+// on, and the screen captured.
+async function startHosting(page) {
+  page.run("AJ.recibir.desatendido = 'si'");
+  page.reg.receive(request({ pass: IDENTITY.clave }));
+  await settle();
+  page.world.captures.at(-1).resolve(new FakeMediaStream([new FakeTrack('video', 'screen:0:0')]));
+  await settle();
+  return page.run('HSES');
+}
+
+// Unplugs (or plugs back) devices and lets the page's handling of the change run.
+async function devicesChange(page, devices) {
+  page.world.devices = devices.map((d) => ({ ...d }));
+  for (const fn of page.world.deviceListeners) fn();
+  page.timers.advance(900);
+  await settle();
 }
 
 test('a device\'s name drops what Windows puts before the device of a role', async () => {
@@ -204,10 +228,41 @@ test('every element plays on the chosen speaker; a speaker that is gone is said 
   assert.deepEqual(page.diags().slice(-1), ['[BOCINA] «Monitor HDMI» no se pudo usar: NotFoundError; uso la predeterminada']);
 });
 
+test('the elements of every session play on the chosen speaker; one unplugged moves them quietly, and the next sound says it once', async () => {
+  const page = await devicePage({ bocina: 'hdmi-1', bocina_nombre: 'Monitor HDMI' });
+  await page.run('loadDevs(); watchDevices()');
+  const host = await startHosting(page);
+  await settle();
+  assert.ok(host.vaud, 'the host session plays the technician\'s voice');
+  assert.equal(host.vaud.srcObject.getAudioTracks()[0], host.voice.receiver.track);
+  assert.equal(host.vaud.sinkId, 'hdmi-1', 'the host session\'s voice');
+  const first = await openSession(page, PEERS[0]);
+  await settle();
+  assert.deepEqual([first.s.aud.sinkId, first.s.vaud.sinkId], ['hdmi-1', 'hdmi-1'], 'a technician session\'s sound and voice');
+  assert.deepEqual(page.toasts.filter((text) => text === page.t('spkFallback', 'Monitor HDMI')), [], 'nothing to say while it is there');
+
+  // Unplugged: every element goes to the Windows default without a word.
+  await devicesChange(page, LISTED.filter((d) => d.deviceId !== 'hdmi-1'));
+  assert.deepEqual([host.vaud, first.s.aud, first.s.vaud].map((a) => a.sinkId), ['', '', '']);
+  assert.deepEqual(page.toasts.filter((text) => text === page.t('spkFallback', 'Monitor HDMI')), [], 'the change itself is quiet');
+  // The next session's two elements: said once, for 8 s; a later line says nothing more.
+  const second = await openSession(page, PEERS[1]);
+  await settle();
+  assert.deepEqual([second.s.aud.sinkId, second.s.vaud.sinkId], ['', '']);
+  assert.deepEqual(page.toasts.filter((text) => text === page.t('spkFallback', 'Monitor HDMI')), [page.t('spkFallback', 'Monitor HDMI')]);
+  page.run('newLine({})');
+  await settle();
+  assert.equal(page.toasts.filter((text) => text === page.t('spkFallback', 'Monitor HDMI')).length, 1, 'once per speaker');
+
+  // Plugged back: every element returns to it.
+  await devicesChange(page, LISTED);
+  assert.deepEqual(plain(page.run('audioEls()').map((a) => a.sinkId)), Array(6).fill('hdmi-1'));
+});
+
 test('choosing a speaker saves it with its name and moves every element; choosing a microphone saves it and reopens it', async () => {
   const page = await devicePage();
   await page.run('loadDevs()');
-  const elements = [page.run('HSES = newSession("host", {}); HSES.vaud = audioOut()'), page.run('audioOut()')];
+  const elements = [(await startHosting(page)).vaud, page.run('audioOut()')];
   page.run('setSpeaker("spk-1")');
   await settle();
   assert.deepEqual(page.posted('/api/ajustes').at(-1), { llamada: { bocina: 'spk-1', bocina_nombre: 'Bocinas (Realtek)' } });
@@ -229,6 +284,21 @@ test('choosing a speaker saves it with its name and moves every element; choosin
   assert.equal(mixed.length, 1);
   assert.equal(mixed[0].getAudioTracks()[0].label, 'Micrófono interno (Realtek)');
   assert.equal(page.$('#toast').textContent, page.t('micSet'));
+});
+
+test('choosing a speaker that is not connected: the warning, once for all elements, stays in place of the confirmation', async () => {
+  const page = await devicePage({ bocina: 'hdmi-1', bocina_nombre: 'Monitor HDMI' });
+  await page.run('loadDevs(); watchDevices()');
+  await startHosting(page);
+  await openSession(page, PEERS[0]);
+  await devicesChange(page, LISTED.filter((d) => d.deviceId !== 'hdmi-1'));
+  // The choices still list the gone speaker, and the person picks it.
+  page.run('setSpeaker("hdmi-1")');
+  await settle();
+  const warning = page.t('spkFallback', 'Monitor HDMI');
+  assert.deepEqual(page.toast(), { text: warning, ms: 8000 });
+  assert.equal(page.toasts.filter((text) => text === warning).length, 1, 'once for its three elements');
+  assert.deepEqual(plain(page.run('audioEls()').map((a) => a.sinkId)), ['', '', '']);
 });
 
 test('devices that change: 900 ms later the lists, the speakers, and a microphone in use that is not the wanted one reopened', async () => {

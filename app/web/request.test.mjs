@@ -221,19 +221,43 @@ test('a second request that comes while a password is checked is busy', async ()
   assert.equal(page.run('HOST.req.sid'), 's2');
 });
 
-test('without display capture in the browser, the host offers a test picture', async () => {
-  const page = await startedPage({ settings: { recibir: { desatendido: 'si' } } });
-  page.run('navigator.mediaDevices = {}');
-  const canvas = { width: 0, height: 0, getContext: () => new Proxy({}, { get: () => () => {} }) };
-  let track = null;
-  canvas.captureStream = (fps) => {
-    track = { kind: 'video', fps, stop() { this.stopped = true; } };
-    return page.run('(t) => new MediaStream([t])')(track);
+// A page whose canvases draw and give a picture stream, as a real browser's do, so that nothing
+// but the missing display capture stands between the page and a picture of its own.
+function drawableCanvases(page) {
+  const make = page.document.createElement;
+  page.document.createElement = (tag) => {
+    if (tag !== 'canvas') return make(tag);
+    const canvas = { width: 300, height: 150, getContext: () => new Proxy({}, { get: () => () => {} }) };
+    canvas.captureStream = () => page.run('new MediaStream([{ kind: "video", label: "canvas", stop() {} }])');
+    return canvas;
   };
-  page.document.createElement = ((make) => (tag) => (tag === 'canvas' ? canvas : make(tag)))(page.document.createElement);
-  page.reg.receive(request({ pass: IDENTITY.clave }));
-  await settle();
-  assert.deepEqual(answers(page), [{ t: 'answer', sid: 's1', ok: true }]);
-  assert.equal(page.run('HSES.screen.getVideoTracks()[0].fps'), 10);
-  assert.equal(canvas.width, 1280);
+}
+
+test('a browser without display capture fails the capture as a refusal does: "cancelled", and no session', async () => {
+  const cases = [
+    { name: 'accepted in the dialog', recibir: {}, req: request(), accept: true, toast: ['pickerCancelled', 6000] },
+    { name: 'unattended access', recibir: { desatendido: 'si' }, req: request({ pass: IDENTITY.clave }),
+      log: '[SESION] acceso desatendido: no se pudo capturar la pantalla (display capture is not available)' },
+  ];
+  for (const browser of ['navigator.mediaDevices = {}', 'navigator.mediaDevices = undefined']) {
+    for (const c of cases) {
+      const name = `${c.name}, ${browser}`;
+      const page = await startedPage({ settings: { recibir: c.recibir } });
+      page.run(browser);
+      drawableCanvases(page);
+      page.reg.receive(c.req);
+      await settle();
+      if (c.accept) {
+        page.timers.advance(1200);
+        page.$('#reqAccept').click();
+        await settle();
+      }
+      assert.deepEqual(answers(page), [{ t: 'answer', sid: 's1', ok: false, reason: 'cancelled' }], name);
+      assert.equal(page.run('HSES'), null, `${name}: no session`);
+      assert.equal(page.world.pcs.length, 0, `${name}: no peer connection`);
+      assert.equal(page.run('HOST.req'), null, `${name}: the request is forgotten`);
+      if (c.toast) assert.deepEqual(page.toast(), { text: page.t(c.toast[0]), ms: c.toast[1] }, name);
+      if (c.log) assert.ok(page.diags().includes(c.log), name);
+    }
+  }
 });

@@ -85,11 +85,11 @@ async function devHeal() {
   await postOrNull('/api/ajustes', { llamada: changes });
 }
 
-// A new audio element that plays on the chosen speaker.
+// A new audio element that plays on the chosen speaker (or says that it is gone).
 function audioOut() {
   const audio = new Audio();
   audio.autoplay = true;
-  applySink(audio, true);
+  applySink(audio, false);
   return audio;
 }
 
@@ -104,7 +104,8 @@ function audioEls() {
 }
 
 // Sends an element to the chosen speaker; a speaker that is gone or refused leaves the sound
-// on the Windows default, which is said once per speaker.
+// on the Windows default. That a chosen speaker is gone is said once per speaker, and never by
+// the re-apply after a change of devices (quiet): the person is told when sound next starts.
 async function applySink(media, quiet) {
   if (!media || typeof media.setSinkId !== 'function') return;
   const st = devState('spk');
@@ -135,13 +136,15 @@ function saveDevice(kind, id) {
   return postOrNull('/api/ajustes', { llamada: { [keys.id]: id, [keys.name]: name } });
 }
 
+// A speaker chosen by the person. The confirmation comes before the elements move, so that a
+// chosen speaker that is not connected leaves its warning on screen instead.
 function setSpeaker(id) {
   saveDevice('spk', id);
   SPKWARN = '';
-  for (const media of audioEls()) applySink(media, true);
+  toast(t('spkSet'));
+  for (const media of audioEls()) applySink(media, false);
   if (RING && RING.ac.setSinkId) RING.ac.setSinkId(devState('spk').id).catch(() => {});
   renderAudioDevs();
-  toast(t('spkSet'));
 }
 
 function setMicDev(id) {

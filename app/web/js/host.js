@@ -44,7 +44,8 @@ async function startHostSession(req, stream, opts) {
     if (s.audio) await openPcSound(s);
     if (s.dead) return;
     s.voice = pc.addTransceiver('audio', { direction: 'sendrecv' });
-    s.vaud = playTrack(s.voice.receiver.track);
+    s.vaud = audioOut();
+    s.vaud.srcObject = new MediaStream([s.voice.receiver.track]);
     wireDC(s, pc.createDataChannel('ctl'));
     wireDC(s, pc.createDataChannel('file'));
     wireDC(s, pc.createDataChannel('mov', { ordered: false, maxRetransmits: 0 }));
@@ -85,14 +86,6 @@ async function openPcSound(s) {
     diag('[AUDIO] no se pudo mandar el audio de la PC: ' + (e && e.message));
   }
   return true;
-}
-
-// Plays a received track in an audio element of its own.
-function playTrack(track) {
-  const audio = new Audio();
-  audio.autoplay = true;
-  audio.srcObject = new MediaStream([track]);
-  return audio;
 }
 
 // The picture quality of the session (else the setting, else "auto") and its frame rate.
@@ -259,32 +252,4 @@ function sessionCallBtn(s) {
   if (!s || s.dead) return;
   if (s.line && s.line.held) lineFocus(s.line.k);
   else toggleSessionCall(s);
-}
-
-// A moving test picture, for a browser that cannot capture the screen.
-function testPicture() {
-  const canvas = document.createElement('canvas');
-  canvas.width = 1280;
-  canvas.height = 720;
-  const g = canvas.getContext('2d');
-  let frame = 0;
-  const draw = () => {
-    g.fillStyle = '#0A0B0E';
-    g.fillRect(0, 0, canvas.width, canvas.height);
-    g.fillStyle = '#2ED18A';
-    g.fillRect((frame * 8) % canvas.width, 300, 120, 120);
-    g.font = '48px sans-serif';
-    g.fillText('Vantri Support', 60, 120);
-    frame++;
-  };
-  draw();
-  const timer = setInterval(draw, 100);
-  const stream = canvas.captureStream(10);
-  const track = stream.getVideoTracks()[0];
-  const stop = track.stop.bind(track);
-  track.stop = () => {
-    clearInterval(timer);
-    stop();
-  };
-  return Promise.resolve(stream);
 }

@@ -187,10 +187,14 @@ function displayOpts() {
 }
 
 // The main monitor's picture, or a failure after 25 s. A capture that arrives after the time
-// ran out is stopped at once, so the screen is never left shared without a session.
+// ran out is stopped at once, so the screen is never left shared without a session. A browser
+// without display capture fails as a refused capture does: the technician must never be let in
+// to something that is not this PC's screen.
 function captureMain() {
   const media = navigator.mediaDevices;
-  if (!media || typeof media.getDisplayMedia !== 'function') return testPicture();
+  if (!media || typeof media.getDisplayMedia !== 'function') {
+    return Promise.reject(Object.assign(new Error('display capture is not available'), { name: 'NotSupportedError' }));
+  }
   const capture = media.getDisplayMedia(displayOpts());
   let timer;
   const late = new Promise((resolve, reject) => {

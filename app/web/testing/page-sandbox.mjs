@@ -332,7 +332,7 @@ export function parseDocument(html) {
 
 // A clock and timers that move only when the test says so: runAll runs every pending timer
 // once; advance(ms) moves the clock, running each timer when its time comes, in time order.
-function fakeTimers() {
+export function fakeTimers() {
   let next = 1;
   const pending = new Map();
   const timers = {
