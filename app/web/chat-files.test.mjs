@@ -11,7 +11,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { runInOwnNetwork } from '../../tests/rig/own_network.mjs';
 import { startTwoPcRig } from '../../tests/rig/two_pc.mjs';
-import { acceptOffer, browserDownloads, downloaded, makeFile as fileIn, savedFile, sendFile as send, sha256, unattendedSession } from './testing/rig-files.mjs';
+import { acceptOffer, boxSaid, boxTexts, browserDownloads, downloaded, makeFile as fileIn, savedFile, sendFile as send, sha256, unattendedSession, watchTransferBoxes } from './testing/rig-files.mjs';
 
 await runInOwnNetwork();
 
@@ -36,6 +36,8 @@ before(async () => {
   for (const pc of rig.pcs) {
     await pc.page.waitForFunction(() => HOST.state === 'online', null, { timeout: 60000 });
     await browserDownloads(pc);
+    // Their transfer boxes are recorded from here on (a box's last word leaves after 6 s).
+    await watchTransferBoxes(pc.page);
   }
   await unattendedSession(host, tech);
 });
@@ -45,11 +47,6 @@ const makeFile = (name, size) => fileIn(files, name, size);
 
 function text(pc, key, ...args) {
   return pc.page.evaluate(([k, a]) => t(k, ...a), [key, args]);
-}
-
-async function boxShows(pc, key, ...args) {
-  const want = await text(pc, key, ...args);
-  await pc.page.waitForFunction((w) => [...document.querySelectorAll('#xfer .xbox')].some((box) => box.textContent === w), want, { timeout: 120000 });
 }
 
 test('chat both ways: a text that would be markup shows as written', async () => {
@@ -77,7 +74,7 @@ test('files: 0 bytes is refused, 1 byte and 50 MB arrive whole, a dangerous name
   // 0 bytes: the receiver refuses without asking.
   const empty = makeFile('vacio.txt', 0);
   await send(tech, empty);
-  await boxShows(tech, 'fileNo', 'vacio.txt');
+  await boxSaid(tech, 'fileNo', 'vacio.txt');
   assert.equal(await host.page.evaluate(() => document.getElementById('modal').classList.contains('on')), false);
 
   // 1 byte, from the technician.
@@ -85,8 +82,8 @@ test('files: 0 bytes is refused, 1 byte and 50 MB arrive whole, a dangerous name
   await send(tech, one);
   assert.equal(await acceptOffer(host), 'uno.bin');
   assert.equal(sha256(await savedFile(host, 'uno.bin', 1)), sha256(one));
-  await boxShows(host, 'fileDone', 'uno.bin');
-  await boxShows(tech, 'fileSent', 'uno.bin');
+  await boxSaid(host, 'fileDone', 'uno.bin');
+  await boxSaid(tech, 'fileSent', 'uno.bin');
 
   // A device name, a colon and a right-to-left override, from the host: saved cleaned.
   const tricky = makeFile('CON.ab:c\u202Egpj.txt. ', 1000);
@@ -118,7 +115,7 @@ test('files: 0 bytes is refused, 1 byte and 50 MB arrive whole, a dangerous name
   watching = false;
   await watch;
   assert.equal(sha256(saved), sha256(big));
-  await boxShows(tech, 'fileSent', 'grande.bin');
+  await boxSaid(tech, 'fileSent', 'grande.bin');
   const mb = (n) => (n / 1e6).toFixed(1);
   t.diagnostic(`50 MB in ${seconds.toFixed(1)} s from the acceptance to the saved file (${mb(MB50 / seconds)} MB/s)`);
   t.diagnostic(`receiving page during the transfer: JS heap ${mb(base.usedSize)} -> at most ${mb(peak.js)} MB, `
@@ -137,8 +134,10 @@ test('a transfer cut short by the end of the session is not saved', async () => 
   await host.page.waitForFunction(() => HSES && HSES.rx && HSES.rx.got > 4194304, null, { timeout: 120000 });
   await tech.page.evaluate(() => endSession(curS(), 'local'));
   await host.page.waitForFunction(() => HSES === null);
-  await boxShows(host, 'fileNo', 'cortado.bin');
+  await boxSaid(host, 'fileNo', 'cortado.bin');
   assert.deepEqual(downloaded(host), before);
   // The sender's box goes with its session, without a word.
   await tech.page.waitForFunction(() => ![...document.querySelectorAll('#xfer .xbox')].some((box) => box.textContent.includes('cortado')));
+  const underWay = [await text(tech, 'fileAsk', 'cortado.bin'), await text(tech, 'fileSending', 'cortado.bin')];
+  assert.deepEqual((await boxTexts(tech)).filter((said) => said.includes('cortado') && !underWay.includes(said)), []);
 });

@@ -5,7 +5,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { SESSION_SDP } from './testing/browser-fakes.mjs';
-import { IDENTITY, STUN_ICE, TURN_ICE, plain, settle, startedPage } from './testing/signal-fixture.mjs';
+import { IDENTITY, SERVER, STUN_ICE, TURN_ICE, plain, settle, startedPage } from './testing/signal-fixture.mjs';
 
 const PEER = '305118442';
 
@@ -54,9 +54,16 @@ test('the connect form refuses a bad ID, this PC\'s own, a second session with t
   assert.equal(page.world.sockets.length, 9, 'no second socket to the same PC');
 });
 
-test('a new session: its record, the viewer waiting, the socket with the join message and its keep-alive', async () => {
+test('a new session: its record, the viewer waiting, the socket with the join message and its keep-alive; a stale ICE list is fetched afresh', async () => {
   const page = await startedPage();
+  // An hour after the start the ICE list fetched then is stale: the new session fetches it
+  // again at once, so that it is at hand when the session is accepted.
+  page.timers.advance(page.run('ICE_CACHE_MS'));
+  await settle();
+  const iceFetches = () => page.requests.filter((r) => r.path === `${SERVER}/ice`).length;
+  const fetchedBefore = iceFetches();
   const ws = await connect(page, '305 118 442', { pass: ' clave1 ', open: false, control: false });
+  assert.equal(iceFetches(), fetchedBefore + 1, 'the ICE cache is warmed');
   assert.equal(ws.url, `wss://senal.example.net/join/${PEER}`);
   const s = page.run('curS()');
   assert.deepEqual([s.k, s.role, s.peerId, s.peer, s.wantControl, s.withPass, s.accepted], ['t1', 'tech', PEER, '305 118 442', false, true, false]);
@@ -67,7 +74,6 @@ test('a new session: its record, the viewer waiting, the socket with the join me
   assert.deepEqual(ws.sent, [{ t: 'join', name: 'RECEPCION', pass: 'clave1' }]);
   page.timers.advance(25000);
   assert.deepEqual(ws.types(), ['join', 'ping']);
-  assert.ok(page.requests.some((r) => r.path.endsWith('/ice')), 'the ICE cache is warmed');
 });
 
 test('the wait: the seconds left over the picture, never below 0, and giving up 3 s after they ran out', async () => {

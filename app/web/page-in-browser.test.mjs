@@ -1,14 +1,15 @@
 // The page in a real Chromium, served by the real program under Wine with a fresh data folder:
 // token, fonts and pictures, tabs and their history, the identity card, the language switch
 // (saved), the reload after a refused POST, recent peers and history (names shown as text),
-// screenshots of every tab in both languages at two widths, and quitting.
+// screenshots of every tab in both languages at two widths (each tab whole, with no horizontal
+// scroll), and quitting.
 // One program and one browser serve the whole file; quitting comes last.
 import { after, afterEach, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { APP_VERSION } from '../../tests/rig/app_version.mjs';
-import { apiGet, apiPost, launchBrowser, screenshotPath, startPageProgram } from '../../tests/rig/browser.mjs';
+import { apiGet, apiPost, launchBrowser, screenshotPath, startPageProgram, widthProblems } from '../../tests/rig/browser.mjs';
 import { appScript, loadPage, readWeb, WEB } from './testing/page-sandbox.mjs';
 
 const I18N = JSON.parse(JSON.stringify(loadPage().run('I18N')));
@@ -232,6 +233,10 @@ test('screenshots of every tab in both languages, wide and narrow', async () => 
         await page.click(`.tab[data-tab="${name}"]`);
         await page.evaluate(() => document.fonts.ready);
         await page.screenshot({ path: screenshotPath(`${name}-${lang}-${width}`) });
+        // The tab shows whole at this width, without a horizontal scroll and without a page error.
+        const where = `${name}, ${lang}, ${width} px`;
+        assert.deepEqual(await widthProblems(page, `#tab-${name}`), [], where);
+        assert.deepEqual(problems, [], where);
       }
     }
   }

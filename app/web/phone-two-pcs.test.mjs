@@ -4,7 +4,7 @@
 // call tab; PC a answers or refuses in its ring dialog. What each side hears is read from the
 // other person's stream with an analyser in the page. A third caller, for the busy case, is a
 // bare "/ring/" socket of the test's own.
-import { after, before, test } from 'node:test';
+import { after, before, beforeEach, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -52,6 +52,11 @@ before(async () => {
 });
 after(() => rig?.stop());
 
+// Each scenario looks only at the toasts it brought about: the same words come again in later
+// scenarios (a missed call from b, b offered the session's voice).
+beforeEach(async () => {
+  for (const p of rig.pcs) await p.page.evaluate(() => (window.rigToasts = []));
+});
 
 async function toastShown(pc, key, ...args) {
   const expected = await pc.page.evaluate(([k, a]) => t(k, ...a), [key, args]);

@@ -2,8 +2,8 @@
 // Wine: each kind of setting saved and read back from vantrisupport.ini, a refused save, the
 // server test against the signalling server and against another application, the manual in both
 // languages with its contents list and the print page; screenshots of each screen in both
-// languages at two widths. The update screens against the program's own update route are
-// update-in-browser.test.mjs.
+// languages at two widths, each screen whole with no horizontal scroll. The update screens
+// against the program's own update route are update-in-browser.test.mjs.
 // One program, one signalling server and one browser serve the whole file.
 import { after, afterEach, before, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -11,7 +11,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
-import { apiGet, launchBrowser, screenshotPath, startPageProgram } from '../../tests/rig/browser.mjs';
+import { apiGet, launchBrowser, screenshotPath, startPageProgram, widthProblems } from '../../tests/rig/browser.mjs';
 import { startSignalServer } from '../../tests/rig/signal_process.mjs';
 import { loadPage } from './testing/page-sandbox.mjs';
 
@@ -116,6 +116,8 @@ async function setLang(lang) {
   await saved;
 }
 
+// Screenshots of the tab `name` at each width in both languages; at each, the tab shows whole,
+// without a horizontal scroll and without a page error.
 async function screenshots(name, { full = false, setUp = async () => {} } = {}) {
   for (const [width, height] of WIDTHS) {
     await page.setViewportSize({ width, height });
@@ -125,6 +127,9 @@ async function screenshots(name, { full = false, setUp = async () => {} } = {}) 
       await page.evaluate(() => document.getElementById('toast').classList.add('hide'));
       await page.evaluate(() => document.fonts.ready);
       await page.screenshot({ path: screenshotPath(`screens-${name}-${lang}-${width}`), fullPage: full });
+      const where = `${name}, ${lang}, ${width} px`;
+      assert.deepEqual(await widthProblems(page, `#tab-${name}`), [], where);
+      assert.deepEqual(problems, [], where);
     }
   }
   await setLang('es');
@@ -260,8 +265,14 @@ test('the print button opens the printable manual, which prints itself', async (
 test('screenshots of the help tab', async () => {
   await page.click('.tab[data-tab="ayuda"]');
   await screenshots('ayuda', { full: true, setUp: (lang) => page.waitForFunction((l) => MAN && MAN.lang === l, lang) });
-  await page.evaluate(() => document.getElementById('manToc').querySelectorAll('a')[2].click());
-  await page.waitForTimeout(800);
+  // A chapter chosen in the contents: its heading comes to the top, under the header.
+  const chapter = await page.evaluate(() => {
+    const link = document.getElementById('manToc').querySelectorAll('a')[2];
+    link.click();
+    return link.dataset.id;
+  });
+  await page.waitForFunction((id) => Math.abs(document.getElementById(id).getBoundingClientRect().top - 90) < 3, chapter);
   await page.screenshot({ path: screenshotPath('screens-ayuda-capitulo-es-1280') });
+  assert.deepEqual(await widthProblems(page, `[id="${chapter}"]`), []);
   await page.evaluate(() => window.scrollTo(0, 0));
 });

@@ -57,3 +57,26 @@ export function screenshotPath(name) {
   fs.mkdirSync(SCREENSHOTS, { recursive: true });
   return path.join(SCREENSHOTS, name + '.png');
 }
+
+// What keeps a person from seeing a screen of the page whole at the window's present width:
+// the document wider than the window (naming the elements that reach past its right edge
+// while their parents do not), or the element of `selector` not shown or not within the
+// window's width. Empty when the screen fits.
+export function widthProblems(page, selector) {
+  return page.evaluate((sel) => {
+    const width = document.documentElement.clientWidth;
+    const past = (e) => e.getBoundingClientRect().right > width + 0.5;
+    const name = (e) => e.tagName.toLowerCase() + (e.id ? `#${e.id}` : '') + [...e.classList].map((c) => `.${c}`).join('');
+    const problems = [];
+    const overflow = document.documentElement.scrollWidth - width;
+    if (overflow > 0) {
+      const outermost = [...document.querySelectorAll('body, body *')].filter((e) => past(e) && !past(e.parentElement));
+      problems.push(`the document is ${overflow} px wider than the window's ${width} px: ${outermost.slice(0, 5).map(name).join(', ')}`);
+    }
+    const screen = document.querySelector(sel);
+    const box = screen?.getBoundingClientRect();
+    if (!box || !box.width || !box.height) problems.push(`${sel} does not show`);
+    else if (box.left < 0 || box.right > width + 0.5) problems.push(`${sel} lies from ${Math.round(box.left)} to ${Math.round(box.right)} px, outside the window's ${width} px`);
+    return problems;
+  }, selector);
+}

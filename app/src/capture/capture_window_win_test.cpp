@@ -58,6 +58,24 @@ class CaptureWindowOnWindows : public ::testing::Test {
     EXPECT_TRUE(wait_until([&] { return browsers_.calls().size() > n; }));
     return browsers_.calls().at(n).value("pid", 0u);
   }
+  // The browser started for a screen, found by the page on its command line: stand-ins started
+  // one right after the other write their records in the order they get to run, which under
+  // load need not be the order they were started in.
+  std::uint32_t pid_for_screen(unsigned screen) {
+    const std::string page = "/captura?n=" + std::to_string(screen) + "&";
+    std::uint32_t pid = 0;
+    EXPECT_TRUE(wait_until([&] {
+      for (const Json& call : browsers_.calls()) {
+        const Json args = call.value("args", Json::array());
+        if (!args.empty() && args[0].is_string() && args[0].get<std::string>().find(page) != std::string::npos) {
+          pid = call.value("pid", 0u);
+          return true;
+        }
+      }
+      return false;
+    })) << "no browser started for screen " << screen;
+    return pid;
+  }
 
   BrowserStandin browsers_;
 };
@@ -125,9 +143,11 @@ TEST_F(CaptureWindowOnWindows, OverlappingStartsLeaveOneBrowserRunning) {
   LogTail log;
   EXPECT_EQ(start_capture(1, 8801, TOKEN, first), OK);
   EXPECT_EQ(first.other_answer, OK);
-  // The start that ran inside the first one started its browser first.
-  const std::uint32_t inner = pid_of_start(0);
-  const std::uint32_t outer = pid_of_start(1);
+  // The start that ran inside the first one (screen 2) started its browser first; the first
+  // one (screen 1) stored its own last, and that is the one kept.
+  const std::uint32_t inner = pid_for_screen(2);
+  const std::uint32_t outer = pid_for_screen(1);
+  ASSERT_NE(inner, outer);
   EXPECT_TRUE(wait_until([&] { return !BrowserStandin::is_running(inner); }));
   EXPECT_TRUE(BrowserStandin::is_running(outer));
   EXPECT_EQ(count(log.text(), CLOSED), 1);

@@ -24,6 +24,37 @@ export async function unattendedSession(host, tech) {
   await tech.page.click('#uaGo');
 }
 
+// Records every text the page's transfer boxes show, in order, in window.rigBoxes. A box's last
+// word ("sent", "saved", "not received") leaves after a few seconds, which a slow step (a big
+// file saved to the disk, a session ending) can outlast: a test starts the recorder first and
+// looks at what was said after the step.
+export async function watchTransferBoxes(page) {
+  await page.evaluate(() => {
+    window.rigBoxes = [];
+    const xfer = document.getElementById('xfer');
+    const said = new WeakMap();
+    const record = () => {
+      for (const box of xfer.querySelectorAll('.xbox')) {
+        if (said.get(box) === box.textContent) continue;
+        said.set(box, box.textContent);
+        window.rigBoxes.push(box.textContent);
+      }
+    };
+    new MutationObserver(record).observe(xfer, { childList: true, characterData: true, subtree: true });
+    record();
+  });
+}
+
+// What the page's transfer boxes said since watchTransferBoxes, in order.
+export const boxTexts = (pc) => pc.page.evaluate(() => window.rigBoxes);
+
+// Waits until one of the page's transfer boxes has said the page's text of `key` (with `args`)
+// since watchTransferBoxes.
+export async function boxSaid(pc, key, ...args) {
+  const text = await pc.page.evaluate(([k, a]) => t(k, ...a), [key, args]);
+  await pc.page.waitForFunction((want) => window.rigBoxes.includes(want), text, { timeout: 120000 });
+}
+
 // Playwright takes the downloads of a browser it attaches to; they go back to Chromium.
 export async function browserDownloads(pc) {
   const cdp = await pc.browser.newBrowserCDPSession();
