@@ -10,7 +10,7 @@ import { after, afterEach, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import net from 'node:net';
-import { launchBrowser, screenshotPath } from '../../tests/rig/browser.mjs';
+import { launchBrowser, screenshotPath, widthProblems } from '../../tests/rig/browser.mjs';
 import { waitFor } from '../../tests/rig/wine.mjs';
 import { APP_VERSION, NEW_VERSION, OLD_EXE, startOldVersion, startUpdateServer, updateStatus } from '../src/update/update_rig.mjs';
 import { INSTALL_REFUSED, LATEST, UPDATES } from './testing/update-answers.mjs';
@@ -75,7 +75,9 @@ async function setLang(page, lang) {
   await saved;
 }
 
-async function screenshots(page, name, { full = false, setUp = async () => {} } = {}) {
+// A picture of the screen at every width in both languages; each shows `shows` within the
+// window, without a horizontal scroll.
+async function screenshots(page, name, shows, { full = false, setUp = async () => {} } = {}) {
   for (const [width, height] of WIDTHS) {
     await page.setViewportSize({ width, height });
     for (const lang of ['es', 'en']) {
@@ -84,6 +86,7 @@ async function screenshots(page, name, { full = false, setUp = async () => {} } 
       await page.evaluate(() => document.getElementById('toast').classList.add('hide'));
       await page.evaluate(() => document.fonts.ready);
       await page.screenshot({ path: screenshotPath(`update-${name}-${lang}-${width}`), fullPage: full });
+      assert.deepEqual(await widthProblems(page, shows), [], `${name}, ${lang}, ${width} px`);
     }
   }
   await setLang(page, 'es');
@@ -122,7 +125,7 @@ test('the page finds, shows and installs an update through the program\'s restar
   assert.match(await page.textContent('#mUpd .updline'), new RegExp(`^Instalada: v${APP_VERSION.replace(/\./g, '\\.')} · Nueva: v${NEW_VERSION.replace(/\./g, '\\.')} · Última búsqueda: \\d`));
   const barBottom = await page.$eval('#updBar', (b) => b.getBoundingClientRect().bottom);
   assert.ok(barBottom > 56 && barBottom < 120, `the bar sits under the header (${barBottom})`);
-  await screenshots(page, 'oferta', { full: true, setUp: () => page.waitForSelector('#mUpd .updline') });
+  await screenshots(page, 'oferta', '#mUpd', { full: true, setUp: () => page.waitForSelector('#mUpd .updline') });
 
   // The news: the feed's notes as text with their bold marks and bullet lines.
   await page.click('#updBar button:has-text("Novedades")');
@@ -130,7 +133,7 @@ test('the page finds, shows and installs an update through the program\'s restar
   assert.equal(await page.$$eval('#modalBox img', (i) => i.length), 0, 'the notes are text');
   assert.deepEqual(await page.$$eval('#modalBox .news b', (bs) => bs.map((b) => b.textContent)), [`v${NEW_VERSION}`, 'Llamadas', 'todo']);
   assert.match(await page.innerText('#modalBox .newsmd'), /^Llamadas más claras\n• Menos eco con bocinas\n• Sin cortes al cambiar de red\nVer <img/);
-  await screenshots(page, 'novedades', { setUp: () => page.evaluate(() => {
+  await screenshots(page, 'novedades', '#modalBox', { setUp: () => page.evaluate(() => {
     closeModal();
     showNews();
   }) });
@@ -151,7 +154,7 @@ test('the page finds, shows and installs an update through the program\'s restar
   await page.waitForSelector('#updBar:not(.hide)');
   assert.equal(await page.isVisible('#upover'), false);
   assert.equal(await page.textContent('#updBar span'), `✔ Vantri Support se actualizó a la v${NEW_VERSION}. Tu ID y tus ajustes se conservaron.`);
-  await screenshots(page, 'actualizada', { setUp: () => page.waitForSelector('#updBar:not(.hide)') });
+  await screenshots(page, 'actualizada', '#updBar', { setUp: () => page.waitForSelector('#updBar:not(.hide)') });
   await page.click('#updBar button');
   await page.waitForSelector('#updBar.hide', { state: 'attached' });
   const status = await page.evaluate(async () => (await fetch('/api/update', { cache: 'no-store' })).json());
@@ -192,14 +195,14 @@ test('nothing newer, an install refused while a session runs, and the download a
   await waitFor(() => site.packageRequests === 1, { what: 'the package requested' });
   await page.waitForSelector('#updBar .updmeter');
   assert.equal(await page.textContent('#updBar span'), '🔄 Actualizando Vantri Support: Descargando…');
-  await screenshots(page, 'descargando', { setUp: () => page.waitForSelector('#updBar .updmeter') });
+  await screenshots(page, 'descargando', '#updBar', { setUp: () => page.waitForSelector('#updBar .updmeter') });
 
   // The copy stops before replacing itself and stays "installing": the overlay stays up.
   release();
   await page.waitForSelector('#upover:not(.hide)', { timeout: 60000 });
   const installing = await updateStatus(copy.api);
   assert.deepEqual([installing.phase, installing.pct, installing.waiting, installing.msg], ['installing', 100, false, UPDATES.installing.msg]);
-  await screenshots(page, 'instalando', { setUp: () => page.waitForSelector('#upover:not(.hide)') });
+  await screenshots(page, 'instalando', '#upover', { setUp: () => page.waitForSelector('#upover:not(.hide)') });
   assert.deepEqual((await copy.api.get('/api/version')).json, { version: APP_VERSION, app: 'vantrisupport' });
   assert.ok(fs.readFileSync(copy.exe).equals(fs.readFileSync(OLD_EXE)), 'the running build stays');
 });
