@@ -458,3 +458,25 @@ test('the microphone tests: the call tab\'s level and its verdict from 5 s, the 
   assert.equal(stream.getAudioTracks()[0].stopped, true);
   assert.equal(page.$('#testMeter').querySelector('i').style.width, '0%');
 });
+
+test('a microphone test whose microphone ends (unplugged, taken by Windows) stops, on the call tab and in the settings', async () => {
+  const cases = [
+    { start: 'micTest2()', running: 'TEST2', meter: '#dMeter' },
+    { start: 'micTest()', running: 'MICTEST', meter: '#testMeter' },
+  ];
+  for (const c of cases) {
+    const page = await devicePage();
+    await page.run('loadDevs(); renderAudioDevs(); drawCallCard()');
+    await settle();
+    await page.run(c.start);
+    const stream = page.run(`${c.running}.stream`);
+    stream.level = 0.1;
+    page.timers.advance(120);
+    assert.equal(page.$(c.meter).querySelector('i').style.width, '40%', c.start);
+    stream.getAudioTracks()[0].end();
+    assert.equal(page.run(c.running), null, `${c.start}: stopped`);
+    assert.equal(page.$(c.meter).querySelector('i').style.width, '0%', c.start);
+    assert.equal(page.run('METERS.size'), 0, `${c.start}: its meter let go`);
+    assert.deepEqual(page.posted('/api/diag'), [], `${c.start}: a test's microphone is no loss to repair`);
+  }
+});

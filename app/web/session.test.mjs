@@ -1,7 +1,8 @@
 // The session's peer connection, in the page sandbox: the Opus rewrite and the codec order, the
 // host's media and channels in their fixed order, ICE servers and policies, the connection
-// timers with the one retry through the relay, the grace after a drop, the diagnostic lines
-// and the end of a session on either side.
+// timers with the one retry through the relay, the grace after a drop, the diagnostic lines,
+// the end of a session on either side, and the session record that holds every field from the
+// start.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { SESSION_SDP } from './testing/browser-fakes.mjs';
@@ -426,4 +427,58 @@ test('closing the window says bye on every session\'s channel; quitting ends the
   assert.equal([...page.timers.pending.values()].filter((x) => x.every).length, 0, 'nothing keeps running');
   page.timers.advance(120000);
   assert.equal(page.world.sockets.length, 1);
+});
+
+// Every field a session ever holds starts in its record (newSession), so a reader never meets
+// one that is missing: a session of either role taken through the wait, the connection, the
+// greeting, statistics, chat, voice, hold, the screen menu and a file each way gains none.
+test('a session record holds every field from the start; nothing a session goes through adds one', async () => {
+  const fields = (page, role) => Object.keys(page.run(`newSession('${role}', {})`)).sort();
+  const gained = (page, s) => {
+    assert.ok(s.rx && Object.keys(s.ask).length, `${s.role}: a file each way is under way`);
+    const start = fields(page, s.role);
+    return { gained: Object.keys(s).filter((k) => !start.includes(k)), missing: start.filter((k) => !(k in s)) };
+  };
+  const file = (page) => page.run('new File([new Uint8Array(10)], "a.txt")');
+  // What both sides go through once connected, on the session's own channels.
+  const goThrough = async (page, s, ctl, fileDc) => {
+    fileDc.receive({ t: 'fs', id: 'in1', name: 'b.txt', size: 10 });
+    page.run('(f, s) => sendFile(f, s)')(file(page), s);
+    ctl.receive({ t: 'chat', text: 'hola' });
+    ctl.receive({ t: 'call', on: true });
+    ctl.receive({ t: 'hold', on: true });
+    page.timers.advance(2000);
+    await settle();
+  };
+
+  const tech = await startedPage();
+  tech.$('#tId').value = PEER;
+  tech.$('#tKey').value = 'clave';
+  tech.run('connectTo()');
+  const ws = tech.world.sockets.at(-1);
+  ws.open();
+  ws.receive({ t: 'waiting', timeout: 60 });
+  tech.timers.advance(1000);
+  ws.receive({ t: 'accepted', name: 'Caja', iceServers: TURN_ICE });
+  await settle();
+  ws.receive({ t: 'signal', data: { sdp: { type: 'offer', sdp: SESSION_SDP } } });
+  await settle();
+  const pc = tech.world.pcs[0];
+  const dc = {};
+  for (const label of ['ctl', 'file', 'mov']) (dc[label] = pc.offerChannel(label)).open();
+  pc.setState('connected');
+  dc.ctl.receive({ t: 'hello', name: 'Caja', control: true, audio: true, hasAudio: true, mons: [], mon: 0, monsw: true, surface: 'monitor' });
+  tech.run('screenMenu({ target: document.body })');
+  dc.ctl.receive({ t: 'res-info', r: { ok: true } });
+  const s = tech.run('curS()');
+  await goThrough(tech, s, dc.ctl, dc.file);
+
+  const host = await hosting();
+  host.pc.channels[0].open();
+  host.pc.channels[1].open();
+  host.pc.setState('connected');
+  const h = host.run('HSES');
+  await goThrough(host, h, host.pc.channels[0], host.pc.channels[1]);
+  const none = { gained: [], missing: [] };
+  assert.deepEqual({ tech: gained(tech, s), host: gained(host, h) }, { tech: none, host: none });
 });

@@ -15,8 +15,8 @@ uaFull uaAud uaGo uaHost monMain monTip monSwitching monFail sUA sUAHint sMons s
 sesEnd sesHost sesChip sesChip1 sesDup sesMax sesWaiting sesConnecting sesNewChat sesNewHint vtNew vtMin vtKeys
 lnTitle lnSub lnHold lnResume lnMerge lnSplit lnMergeAll lnHeld lnConf lnPeerHold lnDup lnMax lnCalls lnAnsHold
 lnAnsMerge lnRingBusy lnOffer lnTake lnSesTag lnVoiceHeld lnMerged lnMergeNeed lnConfInfo lnDevs verTip tabConnect
-tabCall tabSettings tabHelp quit thisPc yourId copy tempKey newKey newKeyTip copyBoth connecting availLbl hostTip
-adminNote otherPc peerId peerKey keyPh connect wantCtl connectHint recents noRecents history historyHint noHistory
+tabCall tabSettings tabHelp viewRefreshed quit thisPc yourId copy tempKey newKey newKeyTip copyBoth copyBothTxt connecting availLbl hostTip
+adminNote otherPc peerId peerKey keyPh connect wantCtl connectHint recents noRecents history historyHint noHistory histDate histWho histLength
 callTitle callSub callNew callNewTxt callCreate callJoin callJoinBtn callTip inCall code leave myMic callKeep
 setGeneral setReceive setCall setAdvanced save log dataFolder print keys clipboard typeTxt sendFile quality fullTip
 end cancel volRemote chatPh send updating updatingTxt online offlineSrv unavailable srvTaken srvReplaced reconnect
@@ -39,7 +39,7 @@ phIncoming phDecline phAnswer phOnlyVoice phMissed phLost phFail phEnded phCalli
 dkPeerMuted dkHang dkHangSes dkMax dkMin dkMicOn dkMicOff dkVol dkSpk dkMic dkConnect dkConnectHint spkTest devsHint
 sCalls sCallsHint histRecv histGave histCtl histView recon reconTip reconAsk newKeyDone removeRecent updOk updFail
 updBusy updAvail updNews updNow updSite updLater updTitle updInstalled updLast updNever updNew updAuto updCheck
-updChecking updNowBig newsTitle noNotes close searching downloading screenBtn scaleHd scaleFit scaleReal resHd
+updChecking updNowBig sideUpdReady sideUpdChecking sideUpdUpToDate newsTitle noNotes close searching downloading screenBtn scaleHd scaleFit scaleReal resHd
 resAdaptive resOriginal resOrigTag resNeedCtl resHint resChanged resBack resFail resNow resAdaptOn pcState`.split(/\s+/);
 
 // Keys filled with values, and the placeholders each must hold.
@@ -47,8 +47,8 @@ const FILLED = {
   '{0}': `uaTxt uaHost reqWho hbLive waitAccept chatSys lnOffer peerCallOn phFrom phMissed phNoAnswer phBusy phDeclined
     phCalling phRinging reconAsk sesChip sesMax lnMax lnCalls lnRingBusy callPeople reqLeft waitSecs lockedMsg denLocked
     fileSending fileRecv fileDone fileSent fileAsk fileNo micErr micSilent micFallback spkFallback phEnded newKeyDone
-    resChanged resNow updOk updFail updBusy`,
-  '{0} {1}': 'updAvail sesNewChat',
+    resChanged resNow updOk updFail updBusy sideUpdReady`,
+  '{0} {1}': 'updAvail sesNewChat copyBothTxt',
 };
 
 test('both languages hold every key of the page, in the same order', () => {
@@ -97,6 +97,13 @@ test('every key the markup and the scripts ask for exists', () => {
   }
   assert.ok(used.size > 100, `found ${used.size} keys`);
   for (const key of used) assert.ok(key in I18N.es, `the page asks for the missing key ${key}`);
+});
+
+// A text picked by the language in the scripts would skip the table and its checks above.
+test('the scripts show no text past the table: byLang picks nothing but a locale', () => {
+  const picks = [...appScript().matchAll(/(?<!function )\bbyLang\(([^)]*)\)/g)].map((m) => m[1]);
+  const locales = /^'[a-z]{2}-[A-Z]{2}', '[a-z]{2}-[A-Z]{2}'$/;
+  assert.deepEqual(picks.filter((args) => !locales.test(args)), []);
 });
 
 test('LANG is declared once, by the text table, and both scripts load into one page', () => {

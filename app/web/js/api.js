@@ -1,5 +1,6 @@
 // The local-API client: GET and token-carrying POST to the program that serves this page,
-// the reload after a refused token, and the opening and copying helpers that go through it.
+// the reload after a refused token, the lines for the program's log, and the opening and
+// copying helpers that go through it.
 
 const RELOAD_KEY = 'vantri403';
 const RELOAD_GAP_MS = 60000;
@@ -26,6 +27,11 @@ async function postOrNull(path, body) {
   } catch {
     return null;
   }
+}
+
+// A line for the program's log, which says what went wrong where the person cannot see it.
+function diag(text) {
+  return postOrNull('/api/diag', { texto: text });
 }
 
 // A refused POST means the program was restarted (an update, say) and this page holds the old

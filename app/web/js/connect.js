@@ -36,11 +36,7 @@ function connectTo() {
     toast(t('sesMax', MAX_TS));
     return;
   }
-  const s = newSession('tech', {
-    peerId: id, peer: prettyId(id), wantControl: $('#tCtl').checked, canControl: false, control: false, withPass: !!pass, uaAsked: false,
-    audioOn: true, vol: 1, hostAudio: false, mons: [], mon: 0, monsw: false, surface: '', quality: 'auto', fps: 30, unread: 0,
-    resInfo: null, resMenuEv: null, adaptive: false, clipWait: false,
-  });
+  const s = newSession('tech', { peerId: id, peer: prettyId(id), wantControl: $('#tCtl').checked, withPass: !!pass });
   TS.set(s.k, s);
   makeViewerEls(s);
   const shown = curS();

@@ -27,7 +27,7 @@ function fileMsg(s, data) {
 // up is ended at once, or the other side would keep its reception open and refuse every
 // later file.
 function fileAnswered(s, id, ok) {
-  const waiting = s.ask && s.ask[id];
+  const waiting = s.ask[id];
   if (waiting) waiting(ok);
   else if (ok) fileFrame(s.dc.file, { t: 'fe', id });
 }

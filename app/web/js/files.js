@@ -107,7 +107,6 @@ function fileFrame(dc, message) {
 // closes its channels without an event, so they are looked at every second).
 function fileAsked(s, dc, id) {
   return new Promise((resolve) => {
-    s.ask = s.ask || {};
     const until = Date.now() + FILE_ASK_MS;
     const done = (ok) => {
       clearInterval(watch);

@@ -14,10 +14,8 @@ async function startHostSession(req, stream, opts) {
   const r = AJ.recibir;
   const s = newSession('host', {
     sid: req.sid, peer: req.name, ice: req.ice, screen: stream,
-    control: false, wantControl: !!opts.control, audio: !!opts.audio, call: !!opts.call, unattended: !!opts.unattended,
-    quality: r.calidad || 'auto', fps: Number(r.fps) > 0 ? Number(r.fps) : 30,
-    allMons: [], mons: [], allowNames: opts.mons, mainMon: 0, mon: 0, surface: 'monitor',
-    audioTrack: null, cap: null, capBusy: false, unread: 0, statTxt: '',
+    wantControl: !!opts.control, audio: !!opts.audio, call: !!opts.call, unattended: !!opts.unattended,
+    quality: r.calidad || 'auto', fps: Number(r.fps) > 0 ? Number(r.fps) : 30, allowNames: opts.mons, surface: 'monitor',
   });
   HSES = s;
   const track = stream.getVideoTracks()[0];

@@ -66,5 +66,5 @@ async function newKey() {
 
 function copyBoth() {
   if (!ID) return;
-  copyText('Vantri Support · ID: ' + ID.id_bonito + byLang(' · Contraseña: ', ' · Password: ') + ID.clave);
+  copyText(t('copyBothTxt', ID.id_bonito, ID.clave));
 }

@@ -171,8 +171,8 @@ function watchMic(stream) {
   const track = stream.getAudioTracks()[0];
   if (!track) return;
   track.addEventListener('ended', () => {
-    if (TEST2 && TEST2.stream === stream) return micTest2Stop();
-    if (MICTEST && MICTEST.stream === stream) return micTestStop();
+    const test = [CALL_MIC_TEST, SETTINGS_MIC_TEST].find((kind) => kind.running() && kind.running().stream === stream);
+    if (test) return stopMicTest(test);
     if (!isMicInUse(stream)) return;
     micLog(`«${track.label}» se cerró (desconectado o Windows lo quitó)`);
     if (MICFIX) return;
@@ -256,73 +256,84 @@ function micWarning() {
   return '⚠ ' + t('micSilent', MICW.label) + (MICW.muted ? ' ' + t('micBlocked') : '');
 }
 
-// The call tab's microphone test: the level every 120 ms and, from 5 s on, whether sound comes;
-// a second press stops it, and so do 15 s.
-async function micTest2() {
-  if (TEST2) return micTest2Stop();
-  TEST2 = { stream: null };
-  const stream = await getMic();
-  if (!stream || !TEST2) {
-    stopTracks(stream);
-    TEST2 = null;
-    return;
-  }
-  await loadDevs();
-  renderAudioDevs();
-  const test = (TEST2 = { stream, since: Date.now(), max: 0 });
-  test.timer = setInterval(() => {
-    const level = levelOf(stream);
-    test.max = Math.max(test.max, level);
-    setMeter($('#dMeter'), level);
-    if (Date.now() - test.since < 5000) return;
-    const track = stream.getAudioTracks()[0];
-    const text = test.max < SILENT_BELOW
-      ? t('micSilent', track ? track.label : '') + (track && track.muted ? ' ' + t('micBlocked') : '')
-      : t('micOk');
-    const line = $('#dMicRes');
-    if (line) line.textContent = text;
-  }, 120);
-  test.stop = setTimeout(micTest2Stop, 15000);
+// The two microphone tests, the call tab's and the settings', run in toggleMicTest; each names
+// what is its own: its meter, how often it reads the level, how it opens the microphone, what
+// it redraws once the microphone is open, and the result line that says from 5 s on whether
+// sound comes (the call tab's only). A running test is kept in a global of its own (`TEST2`,
+// `MICTEST`), where the watch of an ending track finds it.
+//
+// The call tab's test: the chosen microphone, and the tab's device lists again, now with names.
+const CALL_MIC_TEST = {
+  meter: '#dMeter', result: '#dMicRes', everyMs: 120,
+  running: () => TEST2, keep: (test) => (TEST2 = test),
+  mic: () => ({}),
+  opened: async () => {
+    await loadDevs();
+    renderAudioDevs();
+  },
+};
+// The settings' test: the device and processing chosen in the form, and the form's lists again
+// when they held one microphone at most (no names before the microphone was allowed).
+const SETTINGS_MIC_TEST = {
+  meter: '#testMeter', result: null, everyMs: 100,
+  running: () => MICTEST, keep: (test) => (MICTEST = test),
+  mic: () => ({ id: $('#s_mic').value, proc: $('#s_proc').checked, quiet: true }),
+  opened: (micsBefore) => {
+    if (micsBefore <= 1) drawCallCard();
+  },
+};
+const MIC_TEST_MS = 15000;
+const MIC_RESULT_AFTER_MS = 5000;
+
+function micTest2() {
+  return toggleMicTest(CALL_MIC_TEST);
 }
 
-function micTest2Stop() {
-  const test = TEST2;
-  TEST2 = null;
+function micTest() {
+  return toggleMicTest(SETTINGS_MIC_TEST);
+}
+
+// A microphone test: a second press stops it, and so do 15 s.
+async function toggleMicTest(kind) {
+  if (kind.running()) return stopMicTest(kind);
+  kind.keep({ stream: null });
+  const micsBefore = DEVS.mics.length;
+  const stream = await getMic(kind.mic());
+  if (!stream || !kind.running()) {
+    stopTracks(stream);
+    kind.keep(null);
+    return;
+  }
+  await kind.opened(micsBefore);
+  const test = { stream, since: Date.now(), max: 0 };
+  kind.keep(test);
+  test.timer = setInterval(() => showMicTest(kind, test), kind.everyMs);
+  test.stop = setTimeout(() => stopMicTest(kind), MIC_TEST_MS);
+}
+
+// The level on the test's meter and, from 5 s on, whether sound comes.
+function showMicTest(kind, test) {
+  const level = levelOf(test.stream);
+  test.max = Math.max(test.max, level);
+  setMeter($(kind.meter), level);
+  if (!kind.result || Date.now() - test.since < MIC_RESULT_AFTER_MS) return;
+  const track = test.stream.getAudioTracks()[0];
+  const text = test.max < SILENT_BELOW
+    ? t('micSilent', track ? track.label : '') + (track && track.muted ? ' ' + t('micBlocked') : '')
+    : t('micOk');
+  const line = $(kind.result);
+  if (line) line.textContent = text;
+}
+
+function stopMicTest(kind) {
+  const test = kind.running();
+  kind.keep(null);
   if (!test || !test.stream) return;
   clearInterval(test.timer);
   clearTimeout(test.stop);
   dropMeter(test.stream.id);
   stopTracks(test.stream);
-  setMeter($('#dMeter'), 0);
-}
-
-// The settings' microphone test: the device and processing chosen in the form, the level every
-// 100 ms for 15 s; a second press stops it.
-async function micTest() {
-  if (MICTEST) return micTestStop();
-  MICTEST = { stream: null };
-  const few = DEVS.mics.length <= 1;
-  const stream = await getMic({ id: $('#s_mic').value, proc: $('#s_proc').checked, quiet: true });
-  if (!stream || !MICTEST) {
-    stopTracks(stream);
-    MICTEST = null;
-    return;
-  }
-  const test = (MICTEST = { stream });
-  test.timer = setInterval(() => setMeter($('#testMeter'), levelOf(stream)), 100);
-  test.stop = setTimeout(micTestStop, 15000);
-  if (few) drawCallCard();
-}
-
-function micTestStop() {
-  const test = MICTEST;
-  MICTEST = null;
-  if (!test || !test.stream) return;
-  clearInterval(test.timer);
-  clearTimeout(test.stop);
-  dropMeter(test.stream.id);
-  stopTracks(test.stream);
-  setMeter($('#testMeter'), 0);
+  setMeter($(kind.meter), 0);
 }
 
 function setMeter(meter, level) {

@@ -83,7 +83,7 @@ async function removeRecent(id) {
 
 function renderHistory() {
   fillList($('#history'), S.sesiones, 'noHistory', (list) => {
-    const head = el('tr', {}, ...[byLang('Fecha', 'Date'), '', byLang('Con', 'Who'), byLang('Duración', 'Length'), ''].map((h) => el('th', { text: h })));
+    const head = el('tr', {}, ...[t('histDate'), '', t('histWho'), t('histLength'), ''].map((h) => el('th', { text: h })));
     return [el('table', { class: 'htable' }, el('thead', {}, head), el('tbody', {}, ...list.map(historyRow)))];
   });
 }

@@ -34,5 +34,5 @@ async function navRefresh() {
   await loadState();
   if (CUR_TAB === 'ajustes') await loadSettings();
   else if (CUR_TAB === 'ayuda') loadManual(LANG);
-  toast(byLang('Vista actualizada', 'View refreshed'));
+  toast(t('viewRefreshed'));
 }

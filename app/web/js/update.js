@@ -98,10 +98,10 @@ function renderSideUpd() {
   $('#sideUpd').classList.toggle('has-upd', !!latest);
   $('#sideUpd').classList.toggle('checking', checking);
   let text;
-  if (latest) text = 'v' + updVersion(latest) + byLang(' lista · Actualizar', ' ready · Update');
-  else if (checking) text = byLang('Buscando actualización…', 'Checking updates…');
-  else if (u && u.phase === 'uptodate') text = byLang('Al día · Buscar actualización', 'Up to date · Check again');
-  else text = byLang('Buscar actualización', 'Check for updates');
+  if (latest) text = t('sideUpdReady', updVersion(latest));
+  else if (checking) text = t('sideUpdChecking');
+  else if (u && u.phase === 'uptodate') text = t('sideUpdUpToDate');
+  else text = t('updCheck');
   $('#sideUpdTxt').textContent = text;
   $('#sideUpdIco').textContent = latest ? '⬇' : u && u.phase === 'uptodate' ? '✓' : '↻';
 }
@@ -114,7 +114,7 @@ function sideUpdClick() {
   if (latest && u.can_install === true) return doUpdate();
   if (latest) return showNews();
   $('#sideUpd').classList.add('checking');
-  $('#sideUpdTxt').textContent = byLang('Buscando actualización…', 'Checking updates…');
+  $('#sideUpdTxt').textContent = t('sideUpdChecking');
   return updAct('check');
 }
 

@@ -41,7 +41,8 @@ function el(tag, attrs = {}, ...children) {
   return node;
 }
 
-// The few fixed texts that have no key in the table.
+// What goes by the page's language and is no text to show, such as a locale's name. Every text
+// the page shows comes from the table, through t().
 function byLang(es, en) {
   return LANG === 'en' ? en : es;
 }

@@ -11,7 +11,7 @@ export async function pageWithSessions({ host = null, techs = [], routes } = {})
   page.ses = {};
   const add = (role, name) => {
     page.ses[name] = page.run(`(() => {
-      const s = newSession('${role}', { peer: ${JSON.stringify(name)}, peerId: '305118442', accepted: true, connected: true, started: Date.now(), mons: [], allMons: [] });
+      const s = newSession('${role}', { peer: ${JSON.stringify(name)}, peerId: '305118442', accepted: true, connected: true, started: Date.now() });
       s.pc = new RTCPeerConnection({});
       for (const label of ['ctl', 'file']) {
         const dc = s.pc.createDataChannel(label);
