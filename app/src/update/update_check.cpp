@@ -1,7 +1,7 @@
 #include "update/update_check.h"
 
 #include "base/log.h"
-#include "lib/canonical_json.h"
+#include "feed/canonical_json.h"
 #include "sys/clock.h"
 #include "sys/folders.h"
 #include "update/update_site.h"

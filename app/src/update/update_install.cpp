@@ -4,11 +4,11 @@
 #include <thread>
 
 #include "base/log.h"
-#include "lib/canonical_json.h"
-#include "lib/download_sink.h"
-#include "lib/extract_package.h"
-#include "lib/hex.h"
-#include "lib/safe_files.h"
+#include "feed/canonical_json.h"
+#include "feed/feed_hex.h"
+#include "package/download_sink.h"
+#include "package/extract_package.h"
+#include "package/safe_files.h"
 #include "update/install_exe.h"
 #include "update/update_values.h"
 #include "web/http_get.h"

@@ -1,4 +1,4 @@
-#include "lib/package_paths.h"
+#include "package/package_paths.h"
 
 #include <algorithm>
 #include <cctype>

@@ -3,10 +3,10 @@
 // then clean up, write the result and start the program again.
 #include <thread>
 
-#include "lib/extract_package.h"
-#include "lib/install.h"
-#include "lib/install_checks.h"
-#include "lib/install_files.h"
+#include "install/install.h"
+#include "install/install_checks.h"
+#include "install/install_files.h"
+#include "package/extract_package.h"
 #include "sys/app_name.h"
 #include "sys/clock.h"
 #include "sys/folder_tree.h"
