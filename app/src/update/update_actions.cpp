@@ -6,9 +6,9 @@
 #include "sys/detached.h"
 #include "update/update_check.h"
 #include "update/update_install.h"
-#include "update/update_site.h"
 #include "update/update_status.h"
 #include "update/update_values.h"
+#include "web/update_site.h"
 
 namespace {
 

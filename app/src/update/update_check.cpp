@@ -4,8 +4,8 @@
 #include "feed/canonical_json.h"
 #include "sys/clock.h"
 #include "sys/folders.h"
-#include "update/update_site.h"
 #include "web/http_get.h"
+#include "web/update_site.h"
 
 namespace {
 

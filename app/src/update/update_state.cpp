@@ -6,7 +6,7 @@
 #include "base/app_info.h"
 #include "sys/folders.h"
 #include "update/feed.h"
-#include "update/update_site.h"
+#include "web/update_site.h"
 
 namespace {
 
