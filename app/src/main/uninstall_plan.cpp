@@ -104,7 +104,7 @@ void add_deletions(const UninstallPlan& plan, const ScriptTools& tools, std::vec
 }
 
 bool is_digits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  return !text.empty() && all_ascii_digits(text);
 }
 
 std::string_view trimmed(std::string_view text) {

@@ -214,3 +214,10 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
   }
   return true;
 }
+
+bool all_ascii_digits(std::string_view text) {
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}

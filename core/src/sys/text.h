@@ -21,6 +21,10 @@ std::string ascii_lower(std::string_view text);
 // True when the texts are equal once both are lower-cased by ascii_lower.
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b);
 
+// True when every character is an ASCII digit 0 to 9, so the empty text too; digits of other
+// scripts ("١", "１") and signs are not.
+bool all_ascii_digits(std::string_view text);
+
 // The text with every occurrence of `from` (not empty) replaced by `to`, left to right; the
 // replacement is never searched again.
 std::string replace_all(std::string text, std::string_view from, std::string_view to);

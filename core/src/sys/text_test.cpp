@@ -117,3 +117,24 @@ TEST(AsciiCase, ComparesIgnoringOnlyAsciiCase) {
     EXPECT_EQ(equal_ignoring_ascii_case(c.b, c.a), c.equal) << c.b << " / " << c.a;
   }
 }
+
+TEST(AsciiDigits, AcceptsOnlyTheDigitsZeroToNine) {
+  struct Case {
+    std::string_view text;
+    bool digits;
+  } cases[] = {
+      {"", true},
+      {"0123456789", true},
+      {"12a", false},
+      {" 1", false},
+      {"1 ", false},
+      {"+1", false},
+      {"-1", false},
+      {"/", false},  // the neighbours of '0' and '9'
+      {":", false},
+      {"\xD9\xA1", false},      // ARABIC-INDIC DIGIT ONE
+      {"\xEF\xBC\x91", false},  // FULLWIDTH DIGIT ONE
+  };
+  for (const Case& c : cases) EXPECT_EQ(all_ascii_digits(c.text), c.digits) << c.text;
+}
+
