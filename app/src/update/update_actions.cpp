@@ -2,8 +2,8 @@
 #include <thread>
 
 #include "base/settings.h"
-#include "http/fields.h"
 #include "sys/detached.h"
+#include "sys/json_fields.h"
 #include "update/update_check.h"
 #include "update/update_install.h"
 #include "update/update_status.h"

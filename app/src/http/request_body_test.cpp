@@ -1,4 +1,4 @@
-#include "http/fields.h"
+#include "sys/json_fields.h"
 
 #include <gtest/gtest.h>
 
