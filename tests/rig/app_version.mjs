@@ -1,6 +1,6 @@
 // The program's version as the build gives it: the VERSION of project() in the top
-// CMakeLists.txt, the one place it is written (the C++ side reads it from the generated
-// app_version.h).
+// CMakeLists.txt, the one place it is written (the C++ side declares it in
+// base/build_settings.h, and the build writes its value).
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';

@@ -56,7 +56,7 @@ test('floats are written as the program writes them', () => {
 
 test('floats agree with the signing side on its corpus', (t) => {
   const dir = tempDir(t);
-  execFileSync('/usr/bin/python3', [path.join(REPO_ROOT, 'update/src/lib/make_json_corpus.py'), dir]);
+  execFileSync('/usr/bin/python3', [path.join(REPO_ROOT, 'update/src/feed/make_json_corpus.py'), dir]);
   const corpus = fs.readFileSync(path.join(dir, 'corpus.jsonl'), 'utf8').split('\n');
   const canonical = fs.readFileSync(path.join(dir, 'canonical.txt'), 'utf8').split('\n');
   // The corpus begins with 3000 single floats.

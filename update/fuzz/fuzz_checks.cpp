@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "lib/canonical_json.h"
-#include "lib/hex.h"
-#include "lib/package_paths.h"
-#include "lib/package_reader.h"
-#include "lib/version.h"
+#include "feed/canonical_json.h"
+#include "feed/feed_hex.h"
+#include "feed/version.h"
+#include "package/package_paths.h"
+#include "package/package_reader.h"
 #include "reference_inflate.h"
 #include "zip/inflate.h"
 

@@ -4,8 +4,8 @@
 #include "api/handlers.h"
 #include "capture/capture_window.h"
 #include "capture/mailbox.h"
-#include "http/fields.h"
 #include "http/server_state.h"
+#include "sys/json_fields.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include "app_window/open_app_window.h"
 #include "clipboard/clipboard.h"
 #include "display/resolution.h"
-#include "http/fields.h"
 #include "input/inject.h"
 #include "input/input_event.h"
 #include "session/session_registry.h"
 #include "sys/autostart.h"
 #include "sys/detached.h"
+#include "sys/json_fields.h"
 #include "sys/unicode.h"
 
 namespace {

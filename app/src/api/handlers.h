@@ -1,5 +1,5 @@
 // The handlers of the local API's JSON routes, one per route (routes.cpp and routes_win.cpp
-// list them). Each reads what it needs from the request document with http/fields.h and gives
+// list them). Each reads what it needs from the request document with sys/json_fields.h and gives
 // back the answer.
 #pragma once
 #include <optional>

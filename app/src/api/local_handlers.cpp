@@ -6,8 +6,8 @@
 #include "base/random.h"
 #include "base/recent.h"
 #include "base/settings.h"
-#include "http/fields.h"
 #include "session/session_registry.h"
+#include "sys/json_fields.h"
 
 Json api_settings(const RouteCall&) { return settings_json(); }
 

@@ -45,17 +45,6 @@ std::string_view without_leading_boms(std::string_view line) {
   return line;
 }
 
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // A value as read: cut at an inline comment (" ;"), trimmed, without the quotes around it.
 std::string value_of(std::string_view raw) {
   const size_t comment = raw.find(" ;");

@@ -1,17 +1,8 @@
 #include "http/gate.h"
 
-namespace {
+#include "sys/text.h"
 
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
+namespace {
 
 // A header whose lower-cased value is one of the listed ones; absent headers never match.
 bool header_is_one_of(const HeaderList& headers, std::string_view name,
@@ -32,14 +23,6 @@ std::optional<std::string_view> find_header(const HeaderList& headers, std::stri
     if (equal_ignoring_ascii_case(h.name, name)) return std::string_view(h.value);
   }
   return std::nullopt;
-}
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
 }
 
 bool is_local_host(std::string_view value) {

@@ -10,8 +10,6 @@
 // The value of the first header with that name (ASCII case ignored); nothing when absent.
 std::optional<std::string_view> find_header(const HeaderList& headers, std::string_view name);
 
-std::string ascii_lower(std::string_view text);
-
 // Host test on a lower-cased Host or Origin value: leading "http://" (any number of times)
 // removed, the rest cut at its last ":", then exactly "127.0.0.1", "localhost" or "[::1]".
 bool is_local_host(std::string_view value);

@@ -38,6 +38,7 @@
 #include "http/gate.h"
 #include "sys/detached.h"
 #include "sys/slim_sync.h"
+#include "sys/text.h"
 
 namespace net = boost::asio;
 namespace beast = boost::beast;

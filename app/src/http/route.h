@@ -15,7 +15,7 @@ struct ServerState;
 struct RouteCall {
   const ServerState& state;
   std::string_view url;  // the whole request target, for routes that read a query parameter
-  const Json& body;      // the POST's request document (read with http/fields.h); null for GET
+  const Json& body;      // the POST's request document (read with sys/json_fields.h); null for GET
 };
 
 using JsonHandler = Json (*)(const RouteCall& call);

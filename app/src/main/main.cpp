@@ -3,7 +3,7 @@
 #include <shellapi.h>
 
 #include "base/app_info.h"
-#include "lib/install.h"
+#include "install/install.h"
 #include "main/data_folder.h"
 #include "main/modes.h"
 #include "main/options.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/install_args.h"
+#include "install/install_args.h"
 
 using Args = std::vector<std::string>;
 

@@ -7,14 +7,6 @@
 
 namespace {
 
-std::string lower_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 bool is_there(const fs::path& path) { return entry_kind(path).has_value(); }
 
 // A relative name with "\" between its parts, as a path of this system.
@@ -30,7 +22,7 @@ fs::path relative(std::string_view name) {
 }
 
 bool named_like_the_program(const fs::path& folder) {
-  return lower_ascii(path_to_utf8(folder.filename())) == "vantrisupport";
+  return ascii_lower(path_to_utf8(folder.filename())) == "vantrisupport";
 }
 
 bool same_folder(const fs::path& a, const fs::path& b) {
@@ -112,7 +104,7 @@ void add_deletions(const UninstallPlan& plan, const ScriptTools& tools, std::vec
 }
 
 bool is_digits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  return !text.empty() && all_ascii_digits(text);
 }
 
 std::string_view trimmed(std::string_view text) {
@@ -136,7 +128,7 @@ bool is_program_data_name(std::string_view name) {
   static constexpr std::string_view FOLDERS[] = {
       "ventana", "ventana_chrome", "ventana_brave", "ventana_vivaldi", "ventana_opera", "captura", "actualizacion",
   };
-  const std::string lower = lower_ascii(name);
+  const std::string lower = ascii_lower(name);
   for (std::string_view own : FILES) {
     if (lower == own) return true;
   }

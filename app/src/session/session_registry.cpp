@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "base/log.h"
-#include "http/fields.h"
 #include "session/session_history.h"
 #include "sys/clock.h"
+#include "sys/json_fields.h"
 #include "sys/unicode.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-#include "http/fields.h"
 #include "sys/file_io.h"
 #include "sys/folders.h"
+#include "sys/json_fields.h"
 #include "web/update_site.h"
 
 namespace {

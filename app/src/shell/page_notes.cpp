@@ -1,7 +1,7 @@
 #include "shell/page_notes.h"
 
-#include "http/fields.h"
 #include "sys/app_name.h"
+#include "sys/json_fields.h"
 #include "sys/unicode.h"
 
 std::pair<std::string, std::string> notice_title_and_text(const Json& request) {

@@ -1,8 +1,8 @@
 #include "update/feed.h"
 
 #include "ed25519/ed25519.h"
-#include "lib/canonical_json.h"
-#include "lib/hex.h"
+#include "feed/canonical_json.h"
+#include "feed/feed_hex.h"
 #include "update/feed_text.h"
 #include "update/update_values.h"
 

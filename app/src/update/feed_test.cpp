@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "ed25519/test_signer.h"
-#include "lib/canonical_json.h"
-#include "lib/hex.h"
+#include "feed/canonical_json.h"
+#include "feed/feed_hex.h"
 #include "test_support/temp_folder.h"
 #include "update/feed.h"
 

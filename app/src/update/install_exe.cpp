@@ -3,7 +3,7 @@
 #include <system_error>
 
 #include "base/log.h"
-#include "lib/safe_files.h"
+#include "package/safe_files.h"
 #include "sys/folders.h"
 #include "sys/process_control.h"
 

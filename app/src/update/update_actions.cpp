@@ -2,13 +2,13 @@
 #include <thread>
 
 #include "base/settings.h"
-#include "http/fields.h"
 #include "sys/detached.h"
+#include "sys/json_fields.h"
 #include "update/update_check.h"
 #include "update/update_install.h"
-#include "update/update_site.h"
 #include "update/update_status.h"
 #include "update/update_values.h"
+#include "web/update_site.h"
 
 namespace {
 

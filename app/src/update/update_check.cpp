@@ -1,11 +1,11 @@
 #include "update/update_check.h"
 
 #include "base/log.h"
-#include "lib/canonical_json.h"
+#include "feed/canonical_json.h"
 #include "sys/clock.h"
 #include "sys/folders.h"
-#include "update/update_site.h"
 #include "web/http_get.h"
+#include "web/update_site.h"
 
 namespace {
 

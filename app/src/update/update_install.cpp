@@ -4,11 +4,12 @@
 #include <thread>
 
 #include "base/log.h"
-#include "lib/canonical_json.h"
-#include "lib/download_sink.h"
-#include "lib/extract_package.h"
-#include "lib/hex.h"
-#include "lib/safe_files.h"
+#include "feed/canonical_json.h"
+#include "feed/feed_hex.h"
+#include "package/download_sink.h"
+#include "package/extract_package.h"
+#include "package/safe_files.h"
+#include "sys/text.h"
 #include "update/install_exe.h"
 #include "update/update_values.h"
 #include "web/http_get.h"
@@ -30,13 +31,6 @@ void pause(UpdateState& state, std::chrono::milliseconds length) {
 
 void reached(UpdateState& state, std::string_view step) {
   if (state.hooks.reached) state.hooks.reached(step);
-}
-
-std::string ascii_lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
 }
 
 // The offer to install, read again from its signed manifest: estado.json and memory are a cache,

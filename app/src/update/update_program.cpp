@@ -4,9 +4,9 @@
 
 #include "session/session_registry.h"
 #include "base/app_info.h"
+#include "base/build_settings.h"  // UPDATE_PUBLIC_KEY_HEX
 #include "sys/folders.h"
 #include "sys/process_control.h"
-#include "update/update_site.h"
 #include "update/update_state.h"
 
 UpdateSetup program_update_setup(ExitCallback on_exit) {

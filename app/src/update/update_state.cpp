@@ -1,12 +1,12 @@
 #include "update/update_state.h"
 
 #include "base/log.h"
-#include "lib/canonical_json.h"
-#include "lib/safe_files.h"
+#include "feed/canonical_json.h"
+#include "package/safe_files.h"
 #include "base/app_info.h"
 #include "sys/folders.h"
 #include "update/feed.h"
-#include "update/update_site.h"
+#include "web/update_site.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "base/settings.h"
 #include "base/app_info.h"  // PORTABLE
-#include "update/update_site.h"
 #include "update/update_values.h"
+#include "web/update_site.h"
 
 Json update_status(UpdateState& state) {
   std::lock_guard lock(state.progress_mutex);

@@ -1,7 +1,7 @@
 #include "update/update_values.h"
 
-#include "lib/canonical_json.h"
-#include "lib/version.h"
+#include "feed/canonical_json.h"
+#include "feed/version.h"
 
 bool is_truthy(const Json& value) {
   switch (value.type()) {

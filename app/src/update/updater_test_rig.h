@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "ed25519/test_signer.h"
-#include "lib/canonical_json.h"
-#include "lib/hex.h"
+#include "feed/canonical_json.h"
+#include "feed/feed_hex.h"
 #include "sha/sha256.h"
 #include "test_data.h"
 #include "test_support/env_var.h"

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "error_line.h"
+#include "process_start.h"
 #include "program_start_gate.h"
 #include "text.h"
 #include "wide.h"
@@ -116,18 +117,10 @@ bool StartedProgram::terminate(std::uint32_t exit_code) {
 
 Result<std::unique_ptr<StartedProgram>> start_child(const fs::path& program,
                                                     const std::vector<std::string>& args) {
-  std::wstring command_line = to_wide(quote_windows_arg(path_to_utf8(program)));
-  if (!args.empty()) command_line += L" " + to_wide(join_windows_args(args));
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  const auto start = program_start_gate().enter();
-  if (!CreateProcessW(program.wstring().c_str(), command_line.data(), nullptr, nullptr, FALSE, 0,
-                      nullptr, nullptr, &si, &pi)) {
-    return Result<std::unique_ptr<StartedProgram>>::fail(system_error_line(GetLastError()));
-  }
-  return Result<std::unique_ptr<StartedProgram>>::ok(
-      std::make_unique<StartedProgram>(pi.dwProcessId, pi.hProcess, pi.hThread));
+  using Started = Result<std::unique_ptr<StartedProgram>>;
+  const ProcessStart started = start_process(program, args, 0, nullptr);
+  if (started.error != 0) return Started::fail(system_error_line(started.error));
+  return Started::ok(std::make_unique<StartedProgram>(started.pid, started.process, started.thread));
 }
 
 bool start_program(const fs::path& program, const std::vector<std::string>& args) {

@@ -3,6 +3,8 @@
 #include <map>
 #include <memory>
 
+#include "text.h"
+
 namespace {
 
 // The key names the file however the caller spelled its path. Windows file names are compared
@@ -14,7 +16,7 @@ std::string file_key(const fs::path& path) {
   std::string key = path_to_utf8(full.lexically_normal());
 #ifdef _WIN32
   for (char& c : key) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    c = ascii_lower(c);
     if (c == '/') c = '\\';
   }
 #endif

@@ -1,25 +1,15 @@
 #include <windows.h>
 
 #include "process_control.h"
-#include "program_start_gate.h"
-#include "text.h"
-#include "wide.h"
+#include "process_start.h"
 
 IoStatus start_detached_program(const fs::path& program, const std::vector<std::string>& args,
                                 const fs::path& folder) {
-  std::wstring command_line = to_wide(quote_windows_arg(path_to_utf8(program)));
-  if (!args.empty()) command_line += L" " + to_wide(join_windows_args(args));
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  const auto start = program_start_gate().enter();
-  if (!CreateProcessW(program.wstring().c_str(), command_line.data(), nullptr, nullptr, FALSE,
-                      DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP, nullptr,
-                      folder.wstring().c_str(), &si, &pi)) {
-    return IoStatus::last_error();
-  }
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  const ProcessStart started =
+      start_process(program, args, DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP, &folder);
+  if (started.error != 0) return IoStatus::from_code(started.error);
+  CloseHandle(started.thread);
+  CloseHandle(started.process);
   return IoStatus::success();
 }
 

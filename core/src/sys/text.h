@@ -11,6 +11,20 @@ std::u16string utf8_to_utf16(std::string_view text);
 // UTF-16 to UTF-8. An unpaired surrogate becomes U+FFFD.
 std::string utf16_to_utf8(std::u16string_view units);
 
+// ASCII capitals A to Z as a to z; every other byte stays as it is, so UTF-8 text keeps its
+// other characters ("Á" stays "Á"). For names that a protocol or Windows compares without
+// regard to ASCII case (header names, file names, options), not for text people read
+// (lower_case in unicode.h).
+char ascii_lower(char c);
+std::string ascii_lower(std::string_view text);
+
+// True when the texts are equal once both are lower-cased by ascii_lower.
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b);
+
+// True when every character is an ASCII digit 0 to 9, so the empty text too; digits of other
+// scripts ("١", "１") and signs are not.
+bool all_ascii_digits(std::string_view text);
+
 // The text with every occurrence of `from` (not empty) replaced by `to`, left to right; the
 // replacement is never searched again.
 std::string replace_all(std::string text, std::string_view from, std::string_view to);

@@ -77,3 +77,64 @@ TEST(ReplaceAll, ReplacesEveryOccurrenceWithoutRescanningTheReplacement) {
   EXPECT_EQ(replace_all("abc", "", "x"), "abc");
   EXPECT_EQ(replace_all("", "a", "b"), "");
 }
+
+TEST(AsciiCase, LowersOnlyTheAsciiCapitals) {
+  // Every byte on its own: A to Z become a to z, every other byte stays (the neighbours of both
+  // ranges, '@' '[' '`' '{', and the bytes of UTF-8 sequences among them).
+  for (int b = 0; b < 256; ++b) {
+    const char c = static_cast<char>(b);
+    const char lowered = b >= 'A' && b <= 'Z' ? static_cast<char>(b + 32) : c;
+    EXPECT_EQ(ascii_lower(c), lowered) << b;
+  }
+  struct Case {
+    std::string_view in;
+    std::string_view out;
+  } cases[] = {
+      {"", ""},
+      {"VantriSupport.EXE", "vantrisupport.exe"},
+      {"Sec-Fetch-Site: Cross-Site", "sec-fetch-site: cross-site"},
+      {"\xC3\x81RBOL \xC3\x91", "\xC3\x81rbol \xC3\x91"},  // Á and Ñ stay capitals
+      {"\xE2\x84\xAA", "\xE2\x84\xAA"},                      // KELVIN SIGN is no ASCII K
+      {std::string_view("A\0Z", 3), std::string_view("a\0z", 3)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ascii_lower(c.in), c.out) << c.in;
+}
+
+TEST(AsciiCase, ComparesIgnoringOnlyAsciiCase) {
+  struct Case {
+    std::string_view a, b;
+    bool equal;
+  } cases[] = {
+      {"", "", true},
+      {"X-Token", "x-TOKEN", true},
+      {"User-Agent", "User-Agen", false},
+      {"@[", "`{", false},  // 32 apart, but no letters
+      {"\xC3\x81", "\xC3\xA1", false},  // Á and á differ outside ASCII
+      {"ventana_Chrome", "VENTANA_CHROME", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(equal_ignoring_ascii_case(c.a, c.b), c.equal) << c.a << " / " << c.b;
+    EXPECT_EQ(equal_ignoring_ascii_case(c.b, c.a), c.equal) << c.b << " / " << c.a;
+  }
+}
+
+TEST(AsciiDigits, AcceptsOnlyTheDigitsZeroToNine) {
+  struct Case {
+    std::string_view text;
+    bool digits;
+  } cases[] = {
+      {"", true},
+      {"0123456789", true},
+      {"12a", false},
+      {" 1", false},
+      {"1 ", false},
+      {"+1", false},
+      {"-1", false},
+      {"/", false},  // the neighbours of '0' and '9'
+      {":", false},
+      {"\xD9\xA1", false},      // ARABIC-INDIC DIGIT ONE
+      {"\xEF\xBC\x91", false},  // FULLWIDTH DIGIT ONE
+  };
+  for (const Case& c : cases) EXPECT_EQ(all_ascii_digits(c.text), c.digits) << c.text;
+}
+

@@ -1,14 +1,10 @@
 #include "url.h"
 
-#include <algorithm>
+#include "sys/text.h"
 
 namespace {
 
 constexpr const char* INVALID_URL = "URL no válida";
-
-bool all_digits(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
 
 }  // namespace
 
@@ -31,7 +27,7 @@ Result<UrlParts> split_url(std::string_view url) {
   parts.path = slash == std::string_view::npos ? "/" : std::string(rest.substr(slash));
 
   const size_t colon = host_port.rfind(':');
-  if (colon != std::string_view::npos && all_digits(host_port.substr(colon + 1))) {
+  if (colon != std::string_view::npos && all_ascii_digits(host_port.substr(colon + 1))) {
     const std::string_view digits = host_port.substr(colon + 1);
     unsigned long port = 0;
     for (const char c : digits) {

@@ -3,11 +3,10 @@
 #include <algorithm>
 
 #include "appwin/browsers.h"
+#include "sys/text.h"
 #include "sys/unicode.h"
 
 namespace {
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Position of an ASCII needle in the text, letter case ignored.
 size_t find_ignoring_case(std::string_view text, std::string_view needle) {

@@ -8,7 +8,7 @@
 #include <random>
 #include <sstream>
 
-#include "lib/hex.h"
+#include "feed/feed_hex.h"
 #include "sha/sha256.h"
 #include "sha/sha512.h"
 #include "test_data.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/extract_package.h"
+#include "package/extract_package.h"
 #include "sha/sha256.h"
 #include "sys/file_io.h"
 #include "sys/json.h"

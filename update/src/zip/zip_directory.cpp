@@ -1,4 +1,4 @@
-#include "lib/zip_directory.h"
+#include "zip/zip_directory.h"
 
 #include <optional>
 

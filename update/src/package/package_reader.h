@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/zip_directory.h"
 #include "sys/result.h"
+#include "zip/zip_directory.h"
 
 struct PackageFile {
   ZipEntry entry;

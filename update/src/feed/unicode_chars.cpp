@@ -1,4 +1,4 @@
-#include "lib/unicode_chars.h"
+#include "feed/unicode_chars.h"
 
 #include "sys/unicode.h"
 

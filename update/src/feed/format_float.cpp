@@ -2,7 +2,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "lib/canonical_json.h"
+#include "feed/canonical_json.h"
 
 std::string format_float(double x) {
   if (std::isnan(x)) return "NaN";

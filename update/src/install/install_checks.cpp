@@ -1,4 +1,4 @@
-#include "lib/install_checks.h"
+#include "install/install_checks.h"
 
 #include "sys/app_name.h"
 #include "sys/folder_tree.h"

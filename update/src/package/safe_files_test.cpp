@@ -1,7 +1,7 @@
 // The checks that find a link on the way to a path or anywhere in a folder.
 #include <gtest/gtest.h>
 
-#include "lib/safe_files.h"
+#include "package/safe_files.h"
 #include "test_support/folder_link.h"
 #include "test_support/temp_folder.h"
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "lib/install_args.h"
+#include "install/install_args.h"
 #include "sys/json.h"
 
 // What resultado.json holds after a run.

@@ -1,8 +1,8 @@
-#include "lib/extract_package.h"
+#include "package/extract_package.h"
 
-#include "lib/package_paths.h"
-#include "lib/package_reader.h"
-#include "lib/safe_files.h"
+#include "package/package_paths.h"
+#include "package/package_reader.h"
+#include "package/safe_files.h"
 #include "sys/folder_tree.h"
 
 namespace {

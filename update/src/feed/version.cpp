@@ -1,8 +1,8 @@
-#include "lib/version.h"
+#include "feed/version.h"
 
 #include <string>
 
-#include "lib/unicode_chars.h"
+#include "feed/unicode_chars.h"
 #include "sys/text.h"
 
 namespace {

@@ -3,14 +3,15 @@
 // then clean up, write the result and start the program again.
 #include <thread>
 
-#include "lib/extract_package.h"
-#include "lib/install.h"
-#include "lib/install_checks.h"
-#include "lib/install_files.h"
+#include "install/install.h"
+#include "install/install_checks.h"
+#include "install/install_files.h"
+#include "package/extract_package.h"
 #include "sys/app_name.h"
 #include "sys/clock.h"
 #include "sys/folder_tree.h"
 #include "sys/process_control.h"
+#include "sys/text.h"
 
 namespace {
 
@@ -38,13 +39,6 @@ std::optional<InstallPaths> install_paths(const std::string& install_dir) {
   p.backup = p.work / "respaldo";
   p.extract = p.work / "nuevo";
   return p;
-}
-
-std::string lower_ascii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
 }
 
 // One run's state: what was moved where, for the rollback.
@@ -106,7 +100,7 @@ std::string move_old_version_aside(Run& run) {
   const Result<std::vector<std::string>> names = list_names_sorted(run.paths.install);
   if (!names) return names.error;
   for (const std::string& name : *names.value) {
-    const std::string lower = lower_ascii(name);
+    const std::string lower = ascii_lower(name);
     if (lower == NOTES_FILE) run.kept_notes = true;
     if (lower == NOTES_FILE || lower == "tools" || lower == "data") continue;
     const fs::path item = path_from_utf8(name);
@@ -121,7 +115,7 @@ std::string move_new_version_in(const fs::path& folder, Run& run) {
   const Result<std::vector<std::string>> names = list_names_sorted(folder);
   if (!names) return names.error;
   for (const std::string& name : *names.value) {
-    const std::string lower = lower_ascii(name);
+    const std::string lower = ascii_lower(name);
     if (lower == "tools" || lower == "data") continue;
     // The install folder's own notes stay; the package's copy is left behind.
     if (lower == NOTES_FILE && run.kept_notes) continue;

@@ -4,8 +4,8 @@
 
 #include <map>
 
-#include "lib/extract_package.h"
-#include "lib/package_paths.h"
+#include "package/extract_package.h"
+#include "package/package_paths.h"
 #include "test_data.h"
 #include "test_support/folder_link.h"
 #include "test_support/temp_folder.h"

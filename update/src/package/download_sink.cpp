@@ -1,4 +1,4 @@
-#include "lib/download_sink.h"
+#include "package/download_sink.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "lib/install_files.h"
+#include "install/install_files.h"
 
 #include <algorithm>
 

@@ -1,7 +1,8 @@
-#include "lib/package_paths.h"
+#include "package/package_paths.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "sys/text.h"
 
 namespace {
 
@@ -16,18 +17,12 @@ std::vector<std::string> split_nonempty(std::string_view text) {
   return parts;
 }
 
-std::string lower_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 // Windows opens a device for these base names whatever extension follows, and ignores spaces
 // before the extension.
 bool is_device_name(std::string_view part) {
   std::string_view base = part.substr(0, part.find('.'));
   while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
-  const std::string b = lower_ascii(base);
+  const std::string b = ascii_lower(base);
   if (b == "con" || b == "prn" || b == "aux" || b == "nul") return true;
   return b.size() == 4 && (b.starts_with("com") || b.starts_with("lpt")) && b[3] >= '1' && b[3] <= '9';
 }
@@ -56,7 +51,7 @@ PackageName classify_package_name(std::string_view name) {
     result.verdict = PackageNameVerdict::refuse;
     return result;
   }
-  const std::string first = lower_ascii(parts.front());
+  const std::string first = ascii_lower(parts.front());
   if (first == "tools" || first == "data") return result;
   result.verdict = PackageNameVerdict::select;
   result.parts = std::move(parts);

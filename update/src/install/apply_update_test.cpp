@@ -8,8 +8,8 @@
 #include <regex>
 #include <thread>
 
-#include "lib/install.h"
-#include "lib/install_files.h"
+#include "install/install.h"
+#include "install/install_files.h"
 #include "sys/folder_tree.h"
 #include "test_data.h"
 #include "test_support/folder_link.h"

@@ -1,8 +1,8 @@
 // Versions, integer texts and hexadecimal text, as tables of inputs and results.
 #include <gtest/gtest.h>
 
-#include "lib/hex.h"
-#include "lib/version.h"
+#include "feed/feed_hex.h"
+#include "feed/version.h"
 
 namespace {
 

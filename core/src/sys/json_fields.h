@@ -1,6 +1,6 @@
-// Reading the members of a POST's request document. A member is found only when the document
-// is a JSON object with that key; a missing member or one of another type reads as the route's
-// default, never as an error.
+// Reading the members of a JSON document such as a POST's request document. A member is found
+// only when the document is a JSON object with that key; a missing member or one of another
+// type reads as the caller's default (a route's), never as an error.
 #pragma once
 #include <cstdint>
 #include <string>

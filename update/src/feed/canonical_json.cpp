@@ -1,4 +1,4 @@
-#include "lib/canonical_json.h"
+#include "feed/canonical_json.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "lib/safe_files.h"
+#include "package/safe_files.h"
 
 std::optional<fs::path> link_on_the_way(const fs::path& top, const fs::path& path) {
   const fs::path relative = path.lexically_relative(top);

@@ -1,4 +1,4 @@
-#include "lib/install.h"
+#include "install/install.h"
 
 Json install_result_json(const InstallResult& result) {
   Json out = Json::object();

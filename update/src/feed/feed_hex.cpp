@@ -1,4 +1,4 @@
-#include "lib/hex.h"
+#include "feed/feed_hex.h"
 
 #include <algorithm>
 #include <cstring>

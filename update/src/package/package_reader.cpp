@@ -1,6 +1,6 @@
-#include "lib/package_reader.h"
+#include "package/package_reader.h"
 
-#include "lib/package_paths.h"
+#include "package/package_paths.h"
 #include "zip/crc32.h"
 #include "zip/inflate.h"
 

@@ -6,7 +6,7 @@
 #include <limits>
 #include <sstream>
 
-#include "lib/canonical_json.h"
+#include "feed/canonical_json.h"
 #include "test_data.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "http/fields.h"
+#include "json_fields.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "lib/install.h"
+#include "install/install.h"
 #include "sys/process_control.h"
 
 void wait_for_pid(std::uint32_t pid) {
