@@ -156,22 +156,24 @@ test('uninstall mode under Wine', async (t) => {
     fs.copyFileSync(EXE, path.join(installed, 'VantriSupport.exe'));
   };
 
-  await t.test('a copy elsewhere leaves the installed copy in C:\\VantriSupport alone', async () => {
+  // The logon task and the shortcuts go with any copy's uninstall, so the installed copy goes too.
+  await t.test('a copy elsewhere removes the installed copy in C:\\VantriSupport as well', async () => {
     const p = places(t);
     installCopy();
-    const before = tree(installed);
     const folder = path.join(p.root, 'Downloads');
     fs.mkdirSync(folder);
     copyProgram(folder);
     const run = await uninstall(p, winPath(path.join(folder, 'VantriSupport.exe')), ['--si']);
-    assert.match(run.stdout, /· archivos: 1 · carpetas: 1\n/);
+    assert.match(run.stdout, /^tarea de inicio: quitada · accesos directos quitados: 0 · archivos: 12 · carpetas: 2\n/);
+    assert.match(run.stdout, /\nborrar carpeta: C:\\VantriSupport\\data\n/);
     await scriptDone(p);
-    assert.deepEqual(tree(installed), before);
+    assert.ok(!fs.existsSync(installed), 'C:\\VantriSupport is gone');
     assert.deepEqual(tree(folder), []);
   });
 
   await t.test('the installed copy, started as C:\\VANTRISUPPORT: its files, data and folders; a user\'s note stays', async () => {
     const p = places(t);
+    installCopy();
     put(path.join(installed, 'manual/mis notas.txt'), 'the user\'s');
     const run = await uninstall(p, 'C:\\VANTRISUPPORT\\VantriSupport.exe', ['--si']);
     assert.match(run.stdout, /^tarea de inicio: quitada · accesos directos quitados: 0 · archivos: 11 · carpetas: 2\n/);

@@ -157,7 +157,7 @@ UninstallPlan plan_uninstall(const UninstallPlaces& places) {
   UninstallPlan plan;
   if (places.exe_folder) plan.program_folders.push_back(*places.exe_folder);
   const fs::path& fixed = places.fixed_install_folder;
-  if (!fixed.empty() && is_there(fixed / "data") && !is_there(fixed / "VantriSupport.exe")) {
+  if (!fixed.empty() && (is_there(fixed / "VantriSupport.exe") || is_there(fixed / "data"))) {
     add_once(plan.program_folders, fixed);
   }
 

@@ -38,9 +38,9 @@ struct UninstallPlaces {
 };
 
 // The plan, from what exists on the disk now:
-// - program folders: the executable's folder, then the fixed install folder when it holds a
-//   `data` folder and no program of its own (a copy installed there is another copy, which
-//   uninstalling this one must leave alone);
+// - program folders: the executable's folder, then the fixed install folder when it holds the
+//   program or a `data` folder (listed once: the uninstall removes the logon task and the
+//   shortcuts that an installed copy relies on, so a copy there goes too);
 // - the data root: LOCALAPPDATA\VantriSupport as a tree, or else the data folder;
 // - in each program folder, the program's files by name (the long list only in a folder named
 //   like the program) and its `data` folder when it holds the settings file (or, in a folder

@@ -49,6 +49,11 @@ void installed_copy(const fs::path& folder) {
   put(folder / "data" / "ventana" / "Default" / "Preferences");
 }
 
+std::vector<std::string> with_first(const std::string& first, std::vector<std::string> rest) {
+  rest.insert(rest.begin(), first);
+  return rest;
+}
+
 struct Case {
   const char* name;
   std::function<void(const fs::path& root, UninstallPlaces&)> arrange;
@@ -119,9 +124,30 @@ TEST(UninstallPlan, WhatGoes) {
          p.data_dir = root / "VantriSupport" / "data";
        },
        {{"VantriSupport"}, {"VantriSupport/VantriSupport.exe"}, {"VantriSupport/data"}, full_empty}},
-      {"a copy elsewhere leaves the installed copy alone",
+      {"another folder running while the fixed install folder holds VantriSupport.exe: both are program folders",
        [](const fs::path& root, UninstallPlaces& p) {
          installed_copy(root / "VantriSupport");
+         put(root / "Downloads" / "VantriSupport.exe");
+         p.exe_folder = root / "Downloads";
+         p.fixed_install_folder = root / "VantriSupport";
+         p.local_app_data = root / "AppData";
+         p.data_dir = root / "AppData" / "VantriSupport" / "data";
+       },
+       {{"Downloads", "VantriSupport"}, with_first("Downloads/VantriSupport.exe", full_files), {"VantriSupport/data"},
+        full_empty}},
+      {"the fixed install folder holding only VantriSupport.exe is a program folder too",
+       [](const fs::path& root, UninstallPlaces& p) {
+         put(root / "VantriSupport" / "VantriSupport.exe");
+         put(root / "Downloads" / "VantriSupport.exe");
+         p.exe_folder = root / "Downloads";
+         p.fixed_install_folder = root / "VantriSupport";
+         p.local_app_data = root / "AppData";
+         p.data_dir = root / "AppData" / "VantriSupport" / "data";
+       },
+       {{"Downloads", "VantriSupport"}, {"Downloads/VantriSupport.exe", "VantriSupport/VantriSupport.exe"}, {}, full_empty}},
+      {"a fixed install folder with neither the program nor data is no program folder",
+       [](const fs::path& root, UninstallPlaces& p) {
+         put(root / "VantriSupport" / "LEEME.md");
          put(root / "Downloads" / "VantriSupport.exe");
          p.exe_folder = root / "Downloads";
          p.fixed_install_folder = root / "VantriSupport";
