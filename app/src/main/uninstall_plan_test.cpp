@@ -208,27 +208,36 @@ TEST(UninstallPlan, CleanupScriptBytes) {
   const ScriptTools tools{path_from_utf8("C:\\Windows\\system32\\chcp.com"),
                           path_from_utf8("C:\\Windows\\system32\\tasklist.exe"),
                           path_from_utf8("C:\\Windows\\system32\\find.exe"),
-                          path_from_utf8("C:\\Windows\\system32\\PING.EXE")};
+                          path_from_utf8("C:\\Windows\\system32\\PING.EXE"),
+                          path_from_utf8("C:\\Windows\\system32\\cmd.exe")};
   const std::string deletions =
       "del /f /q \"C:\\Users\\Ana & Luis\\100%% listo\\VantriSupport.exe\" >nul 2>&1\r\n"
       "rmdir /s /q \"C:\\Users\\Ana & Luis\\AppData\\Local\\%%TEMP%%\\VantriSupport\" >nul 2>&1\r\n"
       "rmdir \"C:\\Prog x\\VantriSupport\" >nul 2>&1\r\n"
       "\"C:\\Windows\\system32\\PING.EXE\" -n 3 127.0.0.1 >nul\r\n";
-  EXPECT_EQ(cleanup_script(plan, 4321, tools),
-            "@echo off\r\n"
-            "\"C:\\Windows\\system32\\chcp.com\" 65001 >nul\r\n"
-            "cd /d \"%TEMP%\"\r\n"
-            "set n=0\r\n"
-            ":w\r\n"
-            "\"C:\\Windows\\system32\\tasklist.exe\" /FI \"PID eq 4321\" /NH 2>nul | "
-            "\"C:\\Windows\\system32\\find.exe\" /I \"VantriSupport\" >nul || goto go\r\n"
-            "set /a n+=1\r\n"
-            "if %n% GEQ 60 goto go\r\n"
-            "\"C:\\Windows\\system32\\PING.EXE\" -n 2 127.0.0.1 >nul\r\n"
-            "goto w\r\n"
-            ":go\r\n"
-            "\"C:\\Windows\\system32\\PING.EXE\" -n 2 127.0.0.1 >nul\r\n" +
-                deletions + deletions + "del \"%~f0\"\r\n");
+  const std::string body =
+      "@echo off\r\n"
+      "\"C:\\Windows\\system32\\chcp.com\" 65001 >nul\r\n"
+      "cd /d \"%TEMP%\"\r\n"
+      "set n=0\r\n"
+      ":w\r\n"
+      "\"C:\\Windows\\system32\\tasklist.exe\" /FI \"PID eq 4321\" /NH 2>nul | "
+      "\"C:\\Windows\\system32\\find.exe\" /I \"VantriSupport\" >nul || goto go\r\n"
+      "set /a n+=1\r\n"
+      "if %n% GEQ 60 goto go\r\n"
+      "\"C:\\Windows\\system32\\PING.EXE\" -n 2 127.0.0.1 >nul\r\n"
+      "goto w\r\n"
+      ":go\r\n"
+      "\"C:\\Windows\\system32\\PING.EXE\" -n 2 127.0.0.1 >nul\r\n" +
+      deletions + deletions;
+  EXPECT_EQ(cleanup_script(plan, 4321, tools), body + "del \"%~f0\"\r\n");
+  // In a folder of its own, the script's last line has the folder removed once the script is
+  // gone, by a cmd of its own.
+  EXPECT_EQ(cleanup_script(plan, 4321, tools, path_from_utf8("C:\\Windows\\Temp\\vantrisupport_desinstalar_0a1b")),
+            body +
+                "del \"%~f0\" & start \"\" /min \"C:\\Windows\\system32\\cmd.exe\" /c cd /d \"%TEMP%\" ^& "
+                "\"C:\\Windows\\system32\\PING.EXE\" -n 3 127.0.0.1 ^>nul ^& "
+                "rmdir \"C:\\Windows\\Temp\\vantrisupport_desinstalar_0a1b\"\r\n");
   EXPECT_EQ(cleanup_script_name(4321), "vantrisupport_desinstalar_4321.cmd");
 }
 
