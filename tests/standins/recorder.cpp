@@ -5,9 +5,12 @@
 // <dir>\<tool>.calls.jsonl: {"exe": own path, "cmdline": raw command line, "cwd": working
 // folder, "args": [...]}
 // and answers as <dir>\<tool>.reply.json says:
-//   {"code": exit code, "stdout": text, "stderr": text, "repeat": n, "sleep_ms": n}
+//   {"code": exit code, "stdout": text, "stderr": text, "repeat": n, "sleep_ms": n,
+//    "until_gone": a file's path}
 // (stderr is written first, n times each, so a caller that reads the streams one after the
-// other would block). Without the folder or the reply file it prints nothing and exits 0.
+// other would block; with "until_gone" the answer waits until that file is gone, so a test
+// holds its caller at this call for as long as it needs). Without the folder or the reply file
+// it prints nothing and exits 0.
 // {"sequence": [reply, reply, ...]} answers the n-th recorded call with the n-th reply, and
 // every later call with the last one.
 #include <windows.h>
@@ -73,6 +76,10 @@ int main() {
     const nlohmann::json chosen = sequence[std::min(n == 0 ? 0 : n - 1, sequence.size() - 1)];
     reply = chosen;
     if (!reply.is_object()) return 0;
+  }
+  if (reply.contains("until_gone") && reply["until_gone"].is_string()) {
+    const std::wstring hold = wide(reply["until_gone"].get<std::string>());
+    while (GetFileAttributesW(hold.c_str()) != INVALID_FILE_ATTRIBUTES) Sleep(50);
   }
   const int repeat = reply.value("repeat", 1);
   for (int i = 0; i < repeat; ++i) write_all(GetStdHandle(STD_ERROR_HANDLE), reply.value("stderr", ""));

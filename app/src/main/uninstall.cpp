@@ -2,9 +2,11 @@
 // set up outside its folders, and leaves the deletion of its files to a script that runs once
 // this process has ended. One named step per function, in the order they run.
 #include <windows.h>
+#include <sddl.h>
 #include <shlobj.h>
 
 #include "appwin/browsers.h"
+#include "base/random.h"
 #include "display/resolution.h"
 #include "main/elevation.h"
 #include "main/modes.h"
@@ -14,6 +16,7 @@
 #include "sys/command.h"
 #include "sys/folder_tree.h"
 #include "sys/folders.h"
+#include "sys/hex.h"
 #include "sys/process_control.h"
 #include "sys/shell.h"
 #include "sys/wide.h"
@@ -98,18 +101,75 @@ fs::path temporary_folder() {
   return n > 0 && n <= MAX_PATH ? fs::path(std::wstring(buffer, n)) : fs::path();
 }
 
+// The Windows folder's Temp, the one every session shares (never a per-user Windows folder).
+fs::path windows_temp_folder() {
+  wchar_t buffer[MAX_PATH];
+  const UINT n = GetSystemWindowsDirectoryW(buffer, MAX_PATH);
+  return n > 0 && n < MAX_PATH ? fs::path(std::wstring(buffer, n)) / L"Temp" : fs::path();
+}
+
+// Owned by the administrators, and only SYSTEM and the administrators may open it or what is
+// made in it: no inherited entry lets other users, or the user's own unelevated processes, in.
+constexpr wchar_t ADMINS_ONLY[] = L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
+
+// Makes a folder that did not exist, with the security above; false when it cannot.
+bool make_admins_only_folder(const fs::path& folder) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(ADMINS_ONLY, SDDL_REVISION_1, &descriptor, nullptr)) {
+    return false;
+  }
+  SECURITY_ATTRIBUTES security{sizeof(SECURITY_ATTRIBUTES), descriptor, FALSE};
+  const bool made = CreateDirectoryW(folder.c_str(), &security) != 0;
+  LocalFree(descriptor);
+  return made;
+}
+
+// Where the script goes. It runs with this process's rights once this process has ended: an
+// elevated one must lie where no unelevated process of the user can rewrite it before cmd
+// reads it, so it gets a new folder of its own, named at random, under the Windows folder's
+// Temp (and no script at all when that fails). An unelevated one stays in the user's TEMP.
+struct ScriptPlace {
+  fs::path folder;
+  bool own = false;  // made for the script alone, removed by it at its end
+};
+
+std::optional<ScriptPlace> script_place(bool elevated) {
+  if (!elevated) {
+    const fs::path temp = temporary_folder();
+    if (temp.empty()) return std::nullopt;
+    return ScriptPlace{temp, false};
+  }
+  const fs::path windows_temp = windows_temp_folder();
+  if (windows_temp.empty()) return std::nullopt;
+  const fs::path folder = windows_temp / path_from_utf8("vantrisupport_desinstalar_" + hex_encode(random_bytes(8)));
+  if (!make_admins_only_folder(folder)) return std::nullopt;
+  return ScriptPlace{folder, true};
+}
+
+// The script as a new file: in a folder of its own nothing may be there before it.
+bool write_script(const fs::path& script, const std::string& text, bool own_folder) {
+  if (!own_folder) return write_file(script, text).ok();
+  Result<NewFile> file = NewFile::create(script);
+  return file && file.value->write(text).ok() && file.value->close().ok();
+}
+
 // Writes the script and starts it minimised through cmd, not waited for; false when the
 // script could not be written.
-bool start_cleanup_script(const UninstallPlan& plan) {
-  const fs::path temp = temporary_folder();
-  if (temp.empty()) return false;
+bool start_cleanup_script(const UninstallPlan& plan, bool elevated) {
+  const std::optional<ScriptPlace> place = script_place(elevated);
+  if (!place) return false;
   const std::uint32_t pid = GetCurrentProcessId();
   const ScriptTools tools{system_tool_path("chcp.com"), system_tool_path("tasklist.exe"),
-                          system_tool_path("find.exe"), system_tool_path("PING.EXE")};
-  const fs::path script = temp / cleanup_script_name(pid);
-  if (!write_file(script, cleanup_script(plan, pid, tools)).ok()) return false;
+                          system_tool_path("find.exe"), system_tool_path("PING.EXE"), system_tool_path("cmd.exe")};
+  const fs::path script = place->folder / cleanup_script_name(pid);
+  const std::optional<fs::path> own_folder = place->own ? std::optional(place->folder) : std::nullopt;
+  if (!write_script(script, cleanup_script(plan, pid, tools, own_folder), place->own)) {
+    if (place->own) (void)remove_tree(place->folder);
+    return false;
+  }
   // "" is start's window title: without it, start would take the quoted script path for one.
-  (void)start_detached_program(system_tool_path("cmd.exe"), {"/c", "start", "", "/min", path_to_utf8(script)}, temp);
+  (void)start_detached_program(system_tool_path("cmd.exe"), {"/c", "start", "", "/min", path_to_utf8(script)},
+                               place->folder);
   return true;
 }
 
@@ -124,7 +184,8 @@ void write_standard_output(const std::string& text) {
 
 void run_uninstall(const Args& args) {
   const bool quiet = has_option(args, "--si");
-  if (!IsUserAnAdmin() && !has_option(args, "--no-elevate")) {
+  const bool elevated = IsUserAnAdmin() != FALSE;
+  if (!elevated && !has_option(args, "--no-elevate")) {
     // Whatever the prompt's answer, this process ends here; a refusal changes nothing.
     relaunch_elevated(elevated_restart_args(args));
     return;
@@ -138,7 +199,7 @@ void run_uninstall(const Args& args) {
   const std::string task = remove_logon_task();
   const std::string shortcuts = remove_shortcuts();
   const UninstallPlan plan = plan_for_this_copy();
-  const bool script_written = start_cleanup_script(plan);
+  const bool script_written = start_cleanup_script(plan, elevated);
 
   const std::string report = uninstall_report(task, shortcuts, plan, script_written);
   if (quiet) {

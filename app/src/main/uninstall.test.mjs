@@ -1,7 +1,10 @@
 // The uninstall mode of the real program under Wine, with its clean-up script run for real by
 // Wine's cmd. It ends every copy of the program on the PC, so it runs in a Wine prefix (and a
 // display) of its own; every folder it may delete from is the test's own: temporary folders,
-// and C:\VantriSupport inside the prefix copy.
+// and C:\VantriSupport inside the prefix copy. Under Wine the program always runs as an
+// administrator, so its script goes to a folder of its own under C:\windows\temp, never to the
+// user's TEMP.
+import { spawn } from 'node:child_process';
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -10,6 +13,7 @@ import { EXE, LAUNCHER, WIN_BUILD, copyProgram, tempFolder, waitFor, winPath } f
 import { ownWinePrefix, startXvfb } from '../../../tests/rig/displays.mjs';
 
 const DIALOG = path.join(WIN_BUILD, 'standins/vts-dialog.exe');
+const RECORDER = path.join(WIN_BUILD, 'standins/vts-recorder.exe');
 const BROWSER = path.join(WIN_BUILD, 'standins/vts-browser.exe');
 
 // Every file and folder below `dir` ("name/" for a folder), sorted.
@@ -23,6 +27,10 @@ function tree(dir) {
 function put(file, text = 'x') {
   fs.mkdirSync(path.dirname(file), { recursive: true });
   fs.writeFileSync(file, text);
+}
+
+function reply(p, tool, answer) {
+  fs.writeFileSync(path.join(p.rec, `${tool}.reply.json`), JSON.stringify(answer));
 }
 
 function jsonLines(file) {
@@ -41,6 +49,10 @@ function places(t) {
   };
   fs.mkdirSync(p.temp);
   fs.mkdirSync(p.rec);
+  // The script's first tool waits until this file is gone (scriptDone removes it).
+  p.hold = path.join(p.rec, 'hold');
+  fs.writeFileSync(p.hold, '');
+  reply(p, 'chcp', { until_gone: winPath(p.hold) });
   put(path.join(p.appData, 'VantriSupport/data/identidad.json'), '{}');
   put(path.join(p.appData, 'VantriSupport/data/vantrisupport.log'), 'log');
   return p;
@@ -48,18 +60,48 @@ function places(t) {
 
 test('uninstall mode under Wine', async (t) => {
   const { display } = await startXvfb(t);
-  const wine = await ownWinePrefix(t, display, { WINEDLLOVERRIDES: 'mscoree,mshtml=;powershell.exe,schtasks.exe,winebrowser.exe=n' });
+  const wine = await ownWinePrefix(t, display, {
+    WINEDLLOVERRIDES: 'mscoree,mshtml=;powershell.exe,schtasks.exe,winebrowser.exe,chcp.com=n',
+  });
   const driveC = path.join(wine.prefix, 'drive_c');
+  // The script's first tool, as a recorder: it holds the script before any deletion while the
+  // test looks at where the script lies.
+  fs.copyFileSync(RECORDER, path.join(driveC, 'windows/system32/chcp.com'));
 
-  // Runs `exe --uninstall ...` with the places' variables set on the Windows side.
-  const uninstall = (p, exe, args) => wine(LAUNCHER, [
-    '--env', `LOCALAPPDATA=${winPath(p.appData)}`, '--env', `TEMP=${winPath(p.temp)}`, '--env', `TMP=${winPath(p.temp)}`,
-    '--env', `VTS_STANDIN_DIR=${winPath(p.rec)}`, '--', exe, '--uninstall', ...args]);
-  // The script deletes itself last: once it is gone, the deletions are done.
+  // Runs `exe --uninstall ...` with the places' variables set on the Windows side, and resolves
+  // once it has ended. Its output goes to files, not pipes: under Wine the script it starts
+  // inherits that output, and would hold a pipe open until the script ends.
+  const uninstall = (p, exe, args) => new Promise((resolve) => {
+    const output = tempFolder(t, 'vts-uninstall-output-');
+    const files = ['stdout', 'stderr'].map((name) => path.join(output, name));
+    const fds = files.map((file) => fs.openSync(file, 'w'));
+    const child = spawn('wine', [LAUNCHER,
+      '--env', `LOCALAPPDATA=${winPath(p.appData)}`, '--env', `TEMP=${winPath(p.temp)}`, '--env', `TMP=${winPath(p.temp)}`,
+      '--env', `VTS_STANDIN_DIR=${winPath(p.rec)}`, '--', exe, '--uninstall', ...args], { env: wine.env, stdio: ['ignore', ...fds] });
+    fds.forEach((fd) => fs.closeSync(fd));
+    child.on('exit', (code) => {
+      const [stdout, stderr] = files.map((file) => fs.readFileSync(file, 'utf8'));
+      resolve({ code, stdout, stderr });
+    });
+  });
+  // The folders an uninstall made for its script under the Windows folder's Temp.
+  const windowsTemp = path.join(driveC, 'windows/temp');
+  const scriptFolders = () => fs.readdirSync(windowsTemp).filter((name) => name.startsWith('vantrisupport_desinstalar_'));
+  // While chcp holds the script: it lies alone in a new folder under C:\windows\temp, and
+  // nothing is in the user's TEMP. Then the script goes on; it deletes itself and that folder
+  // last, so once the folder is gone the deletions are done.
   const scriptDone = async (p) => {
-    await waitFor(() => fs.readdirSync(p.temp).length === 0, { timeoutMs: 60000, what: 'the clean-up script to finish' });
+    await waitFor(() => jsonLines(path.join(p.rec, 'chcp.calls.jsonl')).length > 0, { timeoutMs: 60000, what: 'the clean-up script to start' });
+    assert.deepEqual(fs.readdirSync(p.temp), [], 'nothing in the user\'s TEMP');
+    const folders = scriptFolders();
+    assert.equal(folders.length, 1, `one script folder under C:\\windows\\temp: ${folders}`);
+    assert.match(folders[0], /^vantrisupport_desinstalar_[0-9a-f]{16}$/);
+    const files = fs.readdirSync(path.join(windowsTemp, folders[0]));
+    assert.equal(files.length, 1);
+    assert.match(files[0], /^vantrisupport_desinstalar_\d+\.cmd$/);
+    fs.rmSync(p.hold);
+    await waitFor(() => scriptFolders().length === 0, { timeoutMs: 60000, what: 'the clean-up script to finish' });
   };
-  const reply = (p, tool, answer) => fs.writeFileSync(path.join(p.rec, `${tool}.reply.json`), JSON.stringify(answer));
 
   await t.test('--si: a copy in Downloads beside the user\'s files; other copies and the browser windows end', async () => {
     const p = places(t);
@@ -125,6 +167,7 @@ test('uninstall mode under Wine', async (t) => {
     assert.match(shown.text, /Si alguien te está dando soporte o estás en una llamada, se corta\.$/);
     assert.equal((await run).code, 0);
     assert.deepEqual(tree(p.root), before, 'nothing was deleted, no script was written, no tool ran');
+    assert.deepEqual(scriptFolders(), []);
   });
 
   await t.test('the confirmation answered Yes: uninstalled, and a box says so', async () => {
@@ -156,22 +199,24 @@ test('uninstall mode under Wine', async (t) => {
     fs.copyFileSync(EXE, path.join(installed, 'VantriSupport.exe'));
   };
 
-  await t.test('a copy elsewhere leaves the installed copy in C:\\VantriSupport alone', async () => {
+  // The logon task and the shortcuts go with any copy's uninstall, so the installed copy goes too.
+  await t.test('a copy elsewhere removes the installed copy in C:\\VantriSupport as well', async () => {
     const p = places(t);
     installCopy();
-    const before = tree(installed);
     const folder = path.join(p.root, 'Downloads');
     fs.mkdirSync(folder);
     copyProgram(folder);
     const run = await uninstall(p, winPath(path.join(folder, 'VantriSupport.exe')), ['--si']);
-    assert.match(run.stdout, /· archivos: 1 · carpetas: 1\n/);
+    assert.match(run.stdout, /^tarea de inicio: quitada · accesos directos quitados: 0 · archivos: 12 · carpetas: 2\n/);
+    assert.match(run.stdout, /\nborrar carpeta: C:\\VantriSupport\\data\n/);
     await scriptDone(p);
-    assert.deepEqual(tree(installed), before);
+    assert.ok(!fs.existsSync(installed), 'C:\\VantriSupport is gone');
     assert.deepEqual(tree(folder), []);
   });
 
   await t.test('the installed copy, started as C:\\VANTRISUPPORT: its files, data and folders; a user\'s note stays', async () => {
     const p = places(t);
+    installCopy();
     put(path.join(installed, 'manual/mis notas.txt'), 'the user\'s');
     const run = await uninstall(p, 'C:\\VANTRISUPPORT\\VantriSupport.exe', ['--si']);
     assert.match(run.stdout, /^tarea de inicio: quitada · accesos directos quitados: 0 · archivos: 11 · carpetas: 2\n/);
@@ -179,6 +224,24 @@ test('uninstall mode under Wine', async (t) => {
     await scriptDone(p);
     assert.deepEqual(tree(installed), ['manual/', 'manual/mis notas.txt']);
     fs.rmSync(installed, { recursive: true });
+  });
+
+  await t.test('no folder can be made under C:\\windows\\temp: no script at all, not even in the user\'s TEMP', async (tt) => {
+    const p = places(t);
+    const folder = path.join(p.root, 'Apps');
+    fs.mkdirSync(folder);
+    copyProgram(folder);
+    // A file in the place of the folder, for this case only.
+    fs.renameSync(windowsTemp, `${windowsTemp}.moved`);
+    tt.after(() => {
+      fs.rmSync(windowsTemp, { force: true });
+      fs.renameSync(`${windowsTemp}.moved`, windowsTemp);
+    });
+    fs.writeFileSync(windowsTemp, 'not a folder');
+    const run = await uninstall(p, winPath(path.join(folder, 'VantriSupport.exe')), ['--si']);
+    assert.match(run.stdout, /^tarea de inicio: quitada · accesos directos quitados: 0 · archivos: 1 · carpetas: 1 · no se pudo preparar el borrado final\n/);
+    assert.deepEqual(fs.readdirSync(p.temp), []);
+    assert.deepEqual(tree(folder), ['VantriSupport.exe']);
   });
 
   await t.test('without PowerShell the shortcut count is 0', async () => {

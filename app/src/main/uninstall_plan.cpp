@@ -103,6 +103,15 @@ void add_deletions(const UninstallPlan& plan, const ScriptTools& tools, std::vec
   lines.push_back(quoted(tools.ping) + " -n 3 127.0.0.1 >nul");
 }
 
+// Started from the script's last line: a minimised cmd that removes the script's own folder
+// once the script's cmd has let go of it. Its "&" and ">" are escaped, so they reach that cmd
+// rather than the script's; its command begins with "cd", since a command that began with a
+// quote would lose its first and last quote to cmd's "/c".
+std::string folder_removal(const fs::path& folder, const ScriptTools& tools) {
+  return "start \"\" /min " + quoted(tools.cmd) + " /c cd /d \"%TEMP%\" ^& " + quoted(tools.ping) +
+         " -n 3 127.0.0.1 ^>nul ^& rmdir " + quoted(folder);
+}
+
 bool is_digits(std::string_view text) {
   return !text.empty() && all_ascii_digits(text);
 }
@@ -149,7 +158,7 @@ UninstallPlan plan_uninstall(const UninstallPlaces& places) {
   UninstallPlan plan;
   if (places.exe_folder) plan.program_folders.push_back(*places.exe_folder);
   const fs::path& fixed = places.fixed_install_folder;
-  if (!fixed.empty() && is_there(fixed / "data") && !is_there(fixed / "VantriSupport.exe")) {
+  if (!fixed.empty() && (is_there(fixed / "VantriSupport.exe") || is_there(fixed / "data"))) {
     add_once(plan.program_folders, fixed);
   }
 
@@ -164,7 +173,8 @@ UninstallPlan plan_uninstall(const UninstallPlaces& places) {
   return plan;
 }
 
-std::string cleanup_script(const UninstallPlan& plan, std::uint32_t pid, const ScriptTools& tools) {
+std::string cleanup_script(const UninstallPlan& plan, std::uint32_t pid, const ScriptTools& tools,
+                           const std::optional<fs::path>& own_folder) {
   const std::string id = std::to_string(pid);
   std::vector<std::string> lines = {
       "@echo off",
@@ -183,7 +193,11 @@ std::string cleanup_script(const UninstallPlan& plan, std::uint32_t pid, const S
   };
   add_deletions(plan, tools, lines);
   add_deletions(plan, tools, lines);
-  lines.push_back("del \"%~f0\"");
+  if (own_folder) {
+    lines.push_back("del \"%~f0\" & " + folder_removal(*own_folder, tools));
+  } else {
+    lines.push_back("del \"%~f0\"");
+  }
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
   return text;

@@ -38,9 +38,9 @@ struct UninstallPlaces {
 };
 
 // The plan, from what exists on the disk now:
-// - program folders: the executable's folder, then the fixed install folder when it holds a
-//   `data` folder and no program of its own (a copy installed there is another copy, which
-//   uninstalling this one must leave alone);
+// - program folders: the executable's folder, then the fixed install folder when it holds the
+//   program or a `data` folder (listed once: the uninstall removes the logon task and the
+//   shortcuts that an installed copy relies on, so a copy there goes too);
 // - the data root: LOCALAPPDATA\VantriSupport as a tree, or else the data folder;
 // - in each program folder, the program's files by name (the long list only in a folder named
 //   like the program) and its `data` folder when it holds the settings file (or, in a folder
@@ -56,13 +56,18 @@ bool is_program_data_name(std::string_view name);
 
 // The system tools the script runs, by their full paths.
 struct ScriptTools {
-  fs::path chcp, tasklist, find, ping;
+  fs::path chcp, tasklist, find, ping, cmd;
 };
 
 // The clean-up script's text (UTF-8, CR LF): waits for process `pid` to end (at most about a
 // minute), then runs the plan's deletions twice and deletes itself. In every path a double
 // quote is dropped and "%" doubled, so no path can end its quotes or expand a variable.
-std::string cleanup_script(const UninstallPlan& plan, std::uint32_t pid, const ScriptTools& tools);
+// A script that lies in a folder made for it alone (`own_folder`) has that folder removed too:
+// the line of its self-delete starts a second cmd, minimised, that waits about two seconds and
+// removes the folder. The folder cannot go while the script's own cmd still runs: a cmd may
+// hold the script open until it ends (Wine's does), so the deleted file lasts until then.
+std::string cleanup_script(const UninstallPlan& plan, std::uint32_t pid, const ScriptTools& tools,
+                           const std::optional<fs::path>& own_folder = std::nullopt);
 
 // "vantrisupport_desinstalar_<pid>.cmd"
 std::string cleanup_script_name(std::uint32_t pid);

@@ -49,6 +49,11 @@ void installed_copy(const fs::path& folder) {
   put(folder / "data" / "ventana" / "Default" / "Preferences");
 }
 
+std::vector<std::string> with_first(const std::string& first, std::vector<std::string> rest) {
+  rest.insert(rest.begin(), first);
+  return rest;
+}
+
 struct Case {
   const char* name;
   std::function<void(const fs::path& root, UninstallPlaces&)> arrange;
@@ -119,9 +124,30 @@ TEST(UninstallPlan, WhatGoes) {
          p.data_dir = root / "VantriSupport" / "data";
        },
        {{"VantriSupport"}, {"VantriSupport/VantriSupport.exe"}, {"VantriSupport/data"}, full_empty}},
-      {"a copy elsewhere leaves the installed copy alone",
+      {"another folder running while the fixed install folder holds VantriSupport.exe: both are program folders",
        [](const fs::path& root, UninstallPlaces& p) {
          installed_copy(root / "VantriSupport");
+         put(root / "Downloads" / "VantriSupport.exe");
+         p.exe_folder = root / "Downloads";
+         p.fixed_install_folder = root / "VantriSupport";
+         p.local_app_data = root / "AppData";
+         p.data_dir = root / "AppData" / "VantriSupport" / "data";
+       },
+       {{"Downloads", "VantriSupport"}, with_first("Downloads/VantriSupport.exe", full_files), {"VantriSupport/data"},
+        full_empty}},
+      {"the fixed install folder holding only VantriSupport.exe is a program folder too",
+       [](const fs::path& root, UninstallPlaces& p) {
+         put(root / "VantriSupport" / "VantriSupport.exe");
+         put(root / "Downloads" / "VantriSupport.exe");
+         p.exe_folder = root / "Downloads";
+         p.fixed_install_folder = root / "VantriSupport";
+         p.local_app_data = root / "AppData";
+         p.data_dir = root / "AppData" / "VantriSupport" / "data";
+       },
+       {{"Downloads", "VantriSupport"}, {"Downloads/VantriSupport.exe", "VantriSupport/VantriSupport.exe"}, {}, full_empty}},
+      {"a fixed install folder with neither the program nor data is no program folder",
+       [](const fs::path& root, UninstallPlaces& p) {
+         put(root / "VantriSupport" / "LEEME.md");
          put(root / "Downloads" / "VantriSupport.exe");
          p.exe_folder = root / "Downloads";
          p.fixed_install_folder = root / "VantriSupport";
@@ -182,27 +208,36 @@ TEST(UninstallPlan, CleanupScriptBytes) {
   const ScriptTools tools{path_from_utf8("C:\\Windows\\system32\\chcp.com"),
                           path_from_utf8("C:\\Windows\\system32\\tasklist.exe"),
                           path_from_utf8("C:\\Windows\\system32\\find.exe"),
-                          path_from_utf8("C:\\Windows\\system32\\PING.EXE")};
+                          path_from_utf8("C:\\Windows\\system32\\PING.EXE"),
+                          path_from_utf8("C:\\Windows\\system32\\cmd.exe")};
   const std::string deletions =
       "del /f /q \"C:\\Users\\Ana & Luis\\100%% listo\\VantriSupport.exe\" >nul 2>&1\r\n"
       "rmdir /s /q \"C:\\Users\\Ana & Luis\\AppData\\Local\\%%TEMP%%\\VantriSupport\" >nul 2>&1\r\n"
       "rmdir \"C:\\Prog x\\VantriSupport\" >nul 2>&1\r\n"
       "\"C:\\Windows\\system32\\PING.EXE\" -n 3 127.0.0.1 >nul\r\n";
-  EXPECT_EQ(cleanup_script(plan, 4321, tools),
-            "@echo off\r\n"
-            "\"C:\\Windows\\system32\\chcp.com\" 65001 >nul\r\n"
-            "cd /d \"%TEMP%\"\r\n"
-            "set n=0\r\n"
-            ":w\r\n"
-            "\"C:\\Windows\\system32\\tasklist.exe\" /FI \"PID eq 4321\" /NH 2>nul | "
-            "\"C:\\Windows\\system32\\find.exe\" /I \"VantriSupport\" >nul || goto go\r\n"
-            "set /a n+=1\r\n"
-            "if %n% GEQ 60 goto go\r\n"
-            "\"C:\\Windows\\system32\\PING.EXE\" -n 2 127.0.0.1 >nul\r\n"
-            "goto w\r\n"
-            ":go\r\n"
-            "\"C:\\Windows\\system32\\PING.EXE\" -n 2 127.0.0.1 >nul\r\n" +
-                deletions + deletions + "del \"%~f0\"\r\n");
+  const std::string body =
+      "@echo off\r\n"
+      "\"C:\\Windows\\system32\\chcp.com\" 65001 >nul\r\n"
+      "cd /d \"%TEMP%\"\r\n"
+      "set n=0\r\n"
+      ":w\r\n"
+      "\"C:\\Windows\\system32\\tasklist.exe\" /FI \"PID eq 4321\" /NH 2>nul | "
+      "\"C:\\Windows\\system32\\find.exe\" /I \"VantriSupport\" >nul || goto go\r\n"
+      "set /a n+=1\r\n"
+      "if %n% GEQ 60 goto go\r\n"
+      "\"C:\\Windows\\system32\\PING.EXE\" -n 2 127.0.0.1 >nul\r\n"
+      "goto w\r\n"
+      ":go\r\n"
+      "\"C:\\Windows\\system32\\PING.EXE\" -n 2 127.0.0.1 >nul\r\n" +
+      deletions + deletions;
+  EXPECT_EQ(cleanup_script(plan, 4321, tools), body + "del \"%~f0\"\r\n");
+  // In a folder of its own, the script's last line has the folder removed once the script is
+  // gone, by a cmd of its own.
+  EXPECT_EQ(cleanup_script(plan, 4321, tools, path_from_utf8("C:\\Windows\\Temp\\vantrisupport_desinstalar_0a1b")),
+            body +
+                "del \"%~f0\" & start \"\" /min \"C:\\Windows\\system32\\cmd.exe\" /c cd /d \"%TEMP%\" ^& "
+                "\"C:\\Windows\\system32\\PING.EXE\" -n 3 127.0.0.1 ^>nul ^& "
+                "rmdir \"C:\\Windows\\Temp\\vantrisupport_desinstalar_0a1b\"\r\n");
   EXPECT_EQ(cleanup_script_name(4321), "vantrisupport_desinstalar_4321.cmd");
 }
 

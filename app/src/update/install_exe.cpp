@@ -4,6 +4,7 @@
 
 #include "base/log.h"
 #include "package/safe_files.h"
+#include "sys/folder_tree.h"
 #include "sys/folders.h"
 #include "sys/process_control.h"
 
@@ -43,10 +44,12 @@ void put_back(const fs::path& exe, const fs::path& aside) {
   replace_file(aside, exe);
 }
 
-void remove_package_folder(const fs::path& folder) {
-  if (link_in_tree(folder)) return;
-  std::error_code ignored;
-  fs::remove_all(folder, ignored);
+// Removes the unpacked package. Nothing is removed through a link on the way to it, and a link
+// inside it goes as itself (remove_tree never follows one, where std::filesystem::remove_all
+// of mingw-w64 goes into junctions).
+void remove_package_folder(const UpdateState& state, const fs::path& folder) {
+  if (link_on_the_way(state.data_folder.parent_path(), folder)) return;
+  (void)remove_tree(folder);
 }
 
 void write_install_result(UpdateState& state, const std::string& version) {
@@ -81,7 +84,7 @@ std::string install_new_exe(UpdateState& state, const NewExecutable& exe) {
     put_back(running, aside);
     return "no se pudo copiar el .exe nuevo (se dejó el de antes): " + failure;
   }
-  remove_package_folder(exe.package_folder);
+  remove_package_folder(state, exe.package_folder);
 
   const std::vector<std::string> args = {"--no-elevate", "--after-update", std::to_string(current_process_id())};
   if (IoStatus s = state.hooks.start_program(running, args); !s.ok()) {

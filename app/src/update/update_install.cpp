@@ -178,7 +178,9 @@ void update_install(std::shared_ptr<UpdateState> state_ref) {
     state.progress.waiting = false;
   }
   if (error.empty()) return;
-  if (!part.empty() && !is_reparse_point(part)) remove_file(part);
+  // Deleted only when no link lies on the way: the update folder itself may be one, which the
+  // install refused, or have become one since.
+  if (!part.empty() && !link_on_the_way(state.data_folder.parent_path(), part)) remove_file(part);
   log_line("[ACTUALIZAR] No se pudo actualizar: " + error);
   update_set_progress(state, "error", 0, "No se pudo actualizar: " + error);
 }

@@ -9,6 +9,7 @@
 #include "test_support/folder_link.h"
 #include "test_support/folder_snapshot.h"
 #include "test_support/log_tail.h"
+#include "test_support/temp_folder.h"
 #include "test_support/test_data_dir.h"
 #include "update/update_check.h"
 #include "update/update_install.h"
@@ -347,25 +348,28 @@ TEST(UpdateSecurity, InstallsThatAreRefused) {
 }
 
 // Links that another program of the user could put in the update folder, so that the elevated
-// install would delete or write elsewhere: refused, and what they point to is left alone.
+// install would delete or write elsewhere: refused, and what they point to is left alone (a
+// file named like the download's included, which the failed install must not delete through
+// the link).
 TEST(UpdateSecurity, LinksInTheUpdateFolder) {
   struct Case {
     const char* name;
     const char* link;  // below the update folder ("" is the update folder itself)
   };
   const Case cases[] = {{"the unpack folder", "nuevo"}, {"the update folder", ""}};
+  const Snapshot precious = {{"keep.txt", "precious"}, {"VantriSupport_v0.4.4.zip.part", "precious too"}};
   for (const Case& c : cases) {
     UpdaterRig rig;
     auto state = offered(rig, rig.manifest_for(UpdaterRig::fixture("install_new.zip")));
     const fs::path victim = rig.temp.path() / "victim";
     ASSERT_TRUE(create_folders(victim).ok());
-    ASSERT_TRUE(write_file(victim / "keep.txt", "precious").ok());
+    for (const auto& [name, bytes] : precious) ASSERT_TRUE(write_file(victim / name, bytes).ok());
     const fs::path link = *c.link ? rig.updates / c.link : rig.updates;
     if (!*c.link) fs::remove_all(rig.updates);
     if (!make_folder_link(victim, link)) GTEST_SKIP() << "this system cannot make a folder link";
     const UpdateProgress p = install(state);
     EXPECT_EQ(p.msg, "No se pudo actualizar: no se toca un enlace en la carpeta de actualización: " + path_to_utf8(link)) << c.name;
-    EXPECT_EQ(snapshot(victim), (Snapshot{{"keep.txt", "precious"}})) << c.name;
+    EXPECT_EQ(snapshot(victim), precious) << c.name;
     expect_nothing_installed(rig, c.name);
   }
 #ifndef _WIN32
@@ -382,6 +386,66 @@ TEST(UpdateSecurity, LinksInTheUpdateFolder) {
   EXPECT_TRUE(fs::is_symlink(part));
   expect_nothing_installed(rig, "a link at the download's name");
 #endif
+}
+
+// The names of everything below a folder (their bytes left out: an executable's are long).
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& item : snapshot(folder)) names.push_back(item.first);
+  return names;
+}
+
+// Links put in place after the unpacked executable was checked, just before the package folder
+// is removed (when the install asks for the running executable): the folder goes, a link in it
+// as itself, and nothing is deleted through a link on the way to it.
+TEST(UpdateSecurity, LinksPlantedBeforeThePackageFolderIsRemoved) {
+  {
+    TempFolder probe;
+    if (!make_folder_link(probe.path() / "target", probe.path() / "link")) GTEST_SKIP() << "no folder links here";
+  }
+  struct Case {
+    const char* name;
+    // Plants the link; gives the folder whose contents must survive.
+    std::function<fs::path(UpdaterRig&)> plant;
+    bool package_folder_removed;
+  };
+  const std::vector<Case> cases = {
+      {"a link to a folder of the user's inside the package folder",
+       [](UpdaterRig& r) {
+         const fs::path victim = r.temp.path() / "fotos";
+         EXPECT_TRUE(make_folder_link(victim, r.updates / "nuevo" / "enlace"));
+         EXPECT_TRUE(write_file(victim / "a.jpg", "a photo").ok());
+         return victim;
+       },
+       true},
+      {"the update folder turned into a link to a folder that holds a nuevo of its own",
+       [](UpdaterRig& r) {
+         const fs::path elsewhere = r.temp.path() / "elsewhere";
+         EXPECT_TRUE(move_entry(r.updates, elsewhere).ok());
+         EXPECT_TRUE(make_folder_link(elsewhere, r.updates));
+         return elsewhere / "nuevo";
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    UpdaterRig rig;
+    auto state = offered(rig, rig.manifest_for(UpdaterRig::fixture("install_new.zip")));
+    fs::path victim;
+    std::vector<std::string> victim_before;
+    state->hooks.running_exe = [&] {
+      victim = c.plant(rig);
+      victim_before = names_in(victim);
+      return rig.exe;
+    };
+    const UpdateProgress p = install(state);
+    EXPECT_EQ(p.phase, "installing") << c.name << ": " << p.msg;
+    EXPECT_EQ(read_file(rig.exe), new_exe()) << c.name;
+    ASSERT_FALSE(victim_before.empty()) << c.name;
+    EXPECT_EQ(names_in(victim), victim_before) << c.name;
+    if (c.package_folder_removed) {
+      EXPECT_FALSE(entry_kind(rig.updates / "nuevo")) << c.name;
+    }
+  }
 }
 
 // The package is hashed again and unpacked from the bytes read at once: a file put in its

@@ -7,6 +7,7 @@
 #include "install/install_checks.h"
 #include "install/install_files.h"
 #include "package/extract_package.h"
+#include "package/safe_files.h"
 #include "sys/app_name.h"
 #include "sys/clock.h"
 #include "sys/folder_tree.h"
@@ -20,6 +21,7 @@ constexpr std::string_view NOTES_FILE = "notas_para_orvel.md";
 
 struct InstallPaths {
   fs::path install;  // the install folder, complete
+  fs::path data;     // data
   fs::path work;     // data\actualizacion
   fs::path log;      // data\actualizacion\actualizacion.log
   fs::path result;   // data\actualizacion\resultado.json
@@ -33,7 +35,8 @@ std::optional<InstallPaths> install_paths(const std::string& install_dir) {
   if (!install || !install->is_absolute()) return std::nullopt;
   InstallPaths p;
   p.install = *install;
-  p.work = p.install / "data" / "actualizacion";
+  p.data = p.install / "data";
+  p.work = p.data / "actualizacion";
   p.log = p.work / "actualizacion.log";
   p.result = p.work / "resultado.json";
   p.backup = p.work / "respaldo";
@@ -49,7 +52,11 @@ struct Run {
   std::vector<std::string> moved_in;     // names moved from the new version to the install folder
   bool kept_notes = false;               // the install folder keeps its own notes file
 
-  void log(std::string_view text) const { install_log_line(paths.log, text); }
+  // Never written through a link on the way from the data folder: it would land wherever the
+  // link points.
+  void log(std::string_view text) const {
+    if (!link_on_the_way(paths.data, paths.log)) install_log_line(paths.log, text);
+  }
   void pause(std::chrono::milliseconds how_long) const {
     if (pacing.pause) {
       pacing.pause(how_long);
@@ -181,7 +188,10 @@ InstallResult apply_update(const ApplyUpdateArgs& args, const InstallPacing& pac
     return result;
   }
   const InstallPaths& paths = *found;
-  (void)create_folders(paths.work);
+  // A data or work folder that is a link would take the log, the result, the backup and the
+  // extraction wherever it points: such a run is refused, and makes not even the work folder.
+  const std::optional<fs::path> linked = link_on_the_way(paths.data, paths.work);
+  if (!linked) (void)create_folders(paths.work);
   Run run{paths, pacing, {}, {}, false};
 
   run.log("Instalando v" + args.version + " sobre v" + args.from_version + " en " + path_to_utf8(paths.install));
@@ -194,7 +204,9 @@ InstallResult apply_update(const ApplyUpdateArgs& args, const InstallPacing& pac
   next.folder = next.is_extraction ? paths.extract : package;
 
   std::string error;
-  if (const std::optional<std::string> refusal = install_refusal(paths.install, package)) {
+  const std::optional<std::string> refusal =
+      linked ? std::optional(link_refused_text(*linked)) : install_refusal(paths.install, package);
+  if (refusal) {
     // Not provably the program's folders: nothing is moved or deleted.
     error = *refusal;
     run.log("ERROR: " + error + ". No se tocó nada.");
@@ -214,7 +226,9 @@ InstallResult apply_update(const ApplyUpdateArgs& args, const InstallPacing& pac
   }
   if (!result.ok) result.error = error;
 
-  (void)write_file(paths.result, dump_json(install_result_json(result)));
+  if (!link_on_the_way(paths.data, paths.result)) {
+    (void)write_file_no_follow(paths.result, dump_json(install_result_json(result)));
+  }
   start_program_again(args, run);
   return result;
 }

@@ -394,6 +394,46 @@ TEST(ApplyUpdate, Links) {
   for (const Case& c : cases) run_case(c);
 }
 
+// A data folder or a work folder that is a link would lead the run's log, result, backup and
+// extraction wherever it points: the run is refused, and nothing is written, moved or deleted
+// there or in the install folder.
+TEST(ApplyUpdate, AWorkFolderBehindALinkIsRefused) {
+  TempFolder probe;
+  if (!make_folder_link(probe.path() / "target", probe.path() / "link")) GTEST_SKIP() << "no folder links here";
+  struct Case {
+    const char* name;
+    const char* link;  // below the install folder
+  };
+  const Case cases[] = {{"the data folder", "data"}, {"the work folder", "data/actualizacion"}};
+  // Where the link leads: what a run would append to, replace or delete, as either folder.
+  const Tree elsewhere_tree = {
+      {"actualizacion.log", "the user's log"},   {"resultado.json", "the user's result"},
+      {"respaldo/", ""},                         {"respaldo/keep.txt", "precious"},
+      {"actualizacion/", ""},                    {"actualizacion/actualizacion.log", "the user's log"},
+      {"actualizacion/resultado.json", "the user's result"}, {"actualizacion/respaldo/", ""},
+      {"actualizacion/respaldo/keep.txt", "precious"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Folders s;
+    const fs::path elsewhere = s.root / "elsewhere";
+    make_tree(elsewhere, elsewhere_tree);
+    const fs::path link = s.install / path_from_utf8(c.link);
+    (void)remove_tree(link);
+    ASSERT_TRUE(make_folder_link(elsewhere, link));
+    const Tree install_before = snapshot(s.install);
+    const Tree package_before = snapshot(s.package);
+
+    const InstallResult result = apply_update(s.args, s.pacing);
+
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error.value_or(""), "no se toca un enlace en la carpeta de actualización: " + s.text(link));
+    EXPECT_EQ(snapshot(elsewhere), elsewhere_tree);
+    EXPECT_EQ(snapshot(s.install), install_before);
+    EXPECT_EQ(snapshot(s.package), package_before);
+  }
+}
+
 // What can stop a run half-way, and the rollback that follows.
 TEST(ApplyUpdate, RollsBackAHalfDoneRun) {
 #ifdef _WIN32
