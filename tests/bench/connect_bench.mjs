@@ -11,6 +11,7 @@
 // (offer to connected: answer, checks, DTLS) and first frame (connected to the frame).
 import { runInOwnNetwork } from '../rig/own_network.mjs';
 import { startTwoPcRig } from '../rig/two_pc.mjs';
+import { connectUnattended } from '../rig/viewer_session.mjs';
 import { waitFor } from '../rig/wine.mjs';
 import { median } from './figures.mjs';
 
@@ -61,9 +62,9 @@ try {
   await markConnections(tech.page);
   const rows = [];
   for (let run = 0; run <= runs; run++) {
-    await tech.page.fill('#tId', host.id);
-    await tech.page.fill('#tKey', password);
-    await tech.page.click('#btnConnect');
+    // As the technician does: connect, then answer the unattended prompt, which covers the
+    // viewer (and its tab's close) from the moment it shows.
+    await connectUnattended(tech, host, password);
     await tech.page.waitForFunction(() => window.rigMarks.frame, null, { timeout: 60000 });
     const m = await tech.page.evaluate(() => window.rigMarks);
     const row = {

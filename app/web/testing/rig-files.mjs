@@ -4,24 +4,20 @@
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
+import { connectUnattended } from '../../../tests/rig/viewer_session.mjs';
 import { waitFor } from '../../../tests/rig/wine.mjs';
 
 // The technician connects to the host with its password (the host allows unattended access)
-// and opens the viewer, not in full screen; resolves once both pages have their "ctl" and
-// "file" channels open.
+// and answers the unattended prompt, not in full screen; resolves once both pages have their
+// "ctl" and "file" channels open.
 export async function unattendedSession(host, tech) {
   const password = (await host.api.post('/api/identidad')).json.clave;
-  await tech.page.fill('#tId', host.id);
-  await tech.page.fill('#tKey', password);
-  await tech.page.click('#btnConnect');
+  await connectUnattended(tech, host, password);
   const open = (pc) => pc.page.evaluate((hosting) => {
     const s = hosting ? HSES : curS();
     return !!s && ['ctl', 'file'].every((label) => s.dc[label] && s.dc[label].readyState === 'open');
   }, pc === host);
   await waitFor(async () => (await open(host)) && open(tech), { timeoutMs: 60000, what: 'the session with its "ctl" and "file" channels' });
-  await tech.page.waitForSelector('#uaGo');
-  await tech.page.uncheck('#uaFull');
-  await tech.page.click('#uaGo');
 }
 
 // Records every text the page's transfer boxes show, in order, in window.rigBoxes. A box's last
