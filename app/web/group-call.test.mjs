@@ -33,7 +33,7 @@ before(async () => {
   const pages = [rig.a.page, rig.b.page, ...second];
   members = pages.map((page, i) => ({ page, hz: TONES[i] }));
   for (const m of members) {
-    await m.page.waitForFunction(() => typeof callStart === 'function' && !!ID.servidor, null, { timeout: 60000 });
+    await m.page.waitForFunction(() => typeof callStart === 'function' && !!ID?.servidor, null, { timeout: 60000 });
     await toneMicrophone(m.page, m.hz);
   }
 });
