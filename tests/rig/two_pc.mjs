@@ -18,6 +18,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { spawn } from 'node:child_process';
+import { afterEach } from 'node:test';
 import { chromium } from 'playwright-core';
 import { devToolsPortFile, installBrowserShim, runningChromium } from './browser_shim.mjs';
 import { ownWinePrefix, startDummyDisplay, startXvfb } from './displays.mjs';
@@ -38,6 +39,17 @@ const RIG_SWITCHES = ['--remote-debugging-port=0', '--disable-gpu', '--password-
 
 const START_MS = 180000;
 const SCREENSHOTS = path.join(ROOT, 'build/test-results/screenshots');
+
+// The rigs of this file that run now. A scenario that fails prints what each PC's program
+// logged last (the pages' connection lines among it), so that a failure in CI can be read
+// without the run's folders, which are removed.
+const RUNNING = new Set();
+afterEach((t) => {
+  if (t.passed) return;
+  for (const rig of RUNNING) {
+    for (const pc of rig.pcs) process.stderr.write(`rig: after "${t.name}", PC ${pc.name}:${logTail(pc)}\n`);
+  }
+});
 
 // Starts the rig. Options:
 //   monitors: 1 (Xvfb) or 2 (Xorg with the dummy driver: DUMMY0 1280x800 and DUMMY1 1024x768);
@@ -93,10 +105,13 @@ export async function startTwoPcRig({ monitors = 1, a = {}, b = {}, signalEnv = 
     if (process.env.VTS_RIG_HOLD === '1') {
       for (const pc of [pcA, pcB]) process.stderr.write(`rig: PC ${pc.name} (ID ${pc.id}) on display ${pc.display}, page ${pc.url}\n`);
     }
-    return {
+    const rig = {
       dir, turn, signal, a: pcA, b: pcB, pcs: [pcA, pcB], stop,
       blockDirectPaths, blockDirectMedia, blockAllPaths, allowDirectPaths, blockedPackets, strayPackets,
     };
+    RUNNING.add(rig);
+    life.after(() => RUNNING.delete(rig));
+    return rig;
   } catch (e) {
     await stop();
     throw e;
@@ -174,17 +189,22 @@ async function explained(pc, step) {
 // The tails of the program's output (Wine's own messages land there), its log, and the browser
 // shim's records and Chromium's output.
 function startReport(pc) {
-  const tail = (label, file, chars) => {
-    const text = readText(file).trimEnd();
-    return `\n--- ${label} (${file})${text ? `\n${text.slice(-chars)}` : ': empty'}`;
-  };
   const shim = path.join(pc.dir, 'browser');
   return [
-    tail('program output', path.join(pc.dir, 'program.out'), 2000),
-    tail('program log', path.join(pc.dataDir, 'vantrisupport.log'), 1500),
-    tail('browser starts', path.join(shim, 'calls.jsonl'), 1500),
-    tail('Chromium output', path.join(shim, 'chromium.log'), 1000),
+    fileTail('program output', path.join(pc.dir, 'program.out'), 2000),
+    logTail(pc, 1500),
+    fileTail('browser starts', path.join(shim, 'calls.jsonl'), 1500),
+    fileTail('Chromium output', path.join(shim, 'chromium.log'), 1000),
   ].join('');
+}
+
+function logTail(pc, chars = 3000) {
+  return fileTail('program log', path.join(pc.dataDir, 'vantrisupport.log'), chars);
+}
+
+function fileTail(label, file, chars) {
+  const text = readText(file).trimEnd();
+  return `\n--- ${label} (${file})${text ? `\n${text.slice(-chars)}` : ': empty'}`;
 }
 
 // Waits for the browser the program started last through the shim, attaches to it and finds
