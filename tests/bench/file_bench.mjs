@@ -5,11 +5,12 @@
 //   node tests/bench/file_bench.mjs [runs, 5] [megabytes, 50]
 //
 // Marks taken in the receiving page by code of this script (the page is not changed: the
-// page's own handler of the "file" channel is wrapped): the acceptance, the first and the last
-// byte received, and the end frame; then the moment the file is whole in Downloads. The goal is
-// on the data channel alone (first to last byte). The floor: the same number of bytes in 64 KiB
-// messages between two bare peer connections inside one page (this machine's Chromium, no
-// network between them, no picture beside them).
+// page's own handler of the "file" channel is wrapped, and a click on the offer's accept button
+// is seen on its way down): the acceptance, the first and the last byte received, and the end
+// frame; then the moment the file is whole in Downloads. The goal is on the data channel alone
+// (first to last byte). The floor: the same number of bytes in 64 KiB messages between two bare
+// peer connections inside one page (this machine's Chromium, no network between them, no
+// picture beside them).
 import fs from 'node:fs';
 import path from 'node:path';
 import { runInOwnNetwork } from '../rig/own_network.mjs';
@@ -27,11 +28,16 @@ const rig = await startTwoPcRig({ a: { files: { 'vantrisupport.ini': ini(['desat
 const host = rig.a;
 const tech = rig.b;
 
-// Marks of the host page's "file" channel, for the reception under way.
+// Marks of the host page's "file" channel and of the acceptance, for the reception under way.
+// The acceptance is marked in the page, as the click reaches it: a small file can be whole
+// before a round trip through the browser's debugging connection has ended.
 function markReception(page) {
   return page.evaluate(() => {
     const handle = fileMsg;
     window.rigMarks = {};
+    document.addEventListener('click', (e) => {
+      if (e.target.closest('#modalBox .offer button.pri')) window.rigMarks.accepted = performance.now();
+    }, true);
     fileMsg = (s, data) => {
       const now = performance.now();
       const marks = window.rigMarks;
@@ -47,14 +53,21 @@ function markReception(page) {
 }
 
 // Bytes through a data channel between two peer connections of one page, as fast as its
-// buffer allows; resolves to MB/s.
+// buffer allows; resolves to MB/s. Each description is passed on with all its candidates
+// (gathering has ended): a candidate handed over one by one can come before the other side has
+// a remote description, and is then refused and lost, and with all of them lost the two never
+// connect.
 function floor(page, bytes) {
   return page.evaluate(async (total) => {
     const a = new RTCPeerConnection();
     const b = new RTCPeerConnection();
-    a.onicecandidate = (e) => e.candidate && b.addIceCandidate(e.candidate);
-    b.onicecandidate = (e) => e.candidate && a.addIceCandidate(e.candidate);
+    const gathered = (pc) => new Promise((resolve) => {
+      const check = () => pc.iceGatheringState === 'complete' && resolve();
+      pc.addEventListener('icegatheringstatechange', check);
+      check();
+    });
     const dc = a.createDataChannel('floor');
+    const opened = new Promise((r) => (dc.onopen = r));
     const done = new Promise((resolve) => {
       b.ondatachannel = (e) => {
         let got = 0;
@@ -67,10 +80,12 @@ function floor(page, bytes) {
       };
     });
     await a.setLocalDescription(await a.createOffer());
+    await gathered(a);
     await b.setRemoteDescription(a.localDescription);
     await b.setLocalDescription(await b.createAnswer());
+    await gathered(b);
     await a.setRemoteDescription(b.localDescription);
-    await new Promise((r) => (dc.onopen = r));
+    await opened;
     const piece = new Uint8Array(65536);
     dc.bufferedAmountLowThreshold = 1048576;
     for (let sent = 0; sent < total; sent += piece.length) {
@@ -100,11 +115,10 @@ try {
     await host.page.evaluate(() => (window.rigMarks = {}));
     await sendFile(tech, file);
     await acceptOffer(host);
-    const accepted = await host.page.evaluate(() => performance.now());
     await savedFile(host, path.basename(file), size);
     const saved = await host.page.evaluate(() => performance.now());
     const m = await host.page.evaluate(() => window.rigMarks);
-    const row = { channel: mbs(m.last - m.first), accepted: mbs(m.end - accepted), saved: mbs(saved - accepted) };
+    const row = { channel: mbs(m.last - m.first), accepted: mbs(m.end - m.accepted), saved: mbs(saved - m.accepted) };
     // The first run warms the pages and the channel up; it is not counted.
     if (run > 0) rows.push(row);
     process.stdout.write(`${run === 0 ? 'warm-up' : `run ${run}`}: data channel ${row.channel.toFixed(1)} MB/s, `

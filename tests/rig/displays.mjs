@@ -13,7 +13,8 @@ import { ROOT, WIN_BUILD, tempFolder, waitFor } from './wine.mjs';
 
 // Runs a command with its output appended to logFile (a file, not a pipe: a server it starts
 // keeps no pipe of ours open); resolves when it exits with code 0, else rejects with the log's
-// tail.
+// tail. The log can be gone by then: when another step of the start failed, the clean-up
+// removes the copy and its log while this command is still ending.
 function quietly(program, args, env, logFile) {
   return new Promise((resolve, reject) => {
     fs.appendFileSync(logFile, `$ ${program} ${args.join(' ')}  [${new Date().toISOString()}]\n`);
@@ -22,9 +23,13 @@ function quietly(program, args, env, logFile) {
     fs.closeSync(log);
     child.on('error', reject);
     child.on('exit', (code, signal) => {
-      fs.appendFileSync(logFile, `exit ${code ?? signal}  [${new Date().toISOString()}]\n`);
+      let tail = '(its log was removed)';
+      try {
+        fs.appendFileSync(logFile, `exit ${code ?? signal}  [${new Date().toISOString()}]\n`);
+        tail = fs.readFileSync(logFile, 'utf8').slice(-3000);
+      } catch {}
       if (code === 0) resolve();
-      else reject(new Error(`${program} ${args.join(' ')}: ${code ?? signal}\n${fs.readFileSync(logFile, 'utf8').slice(-3000)}`));
+      else reject(new Error(`${program} ${args.join(' ')}: ${code ?? signal}\n${tail}`));
     });
   });
 }
@@ -63,14 +68,16 @@ export function xrandrMonitors(display) {
 // ends. Returns { display, pid }.
 async function startServer(t, program, args, logFile) {
   const server = spawn(program, ['-displayfd', '3', '-noreset', '-nolisten', 'tcp', ...args],
-    { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+    { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
   t.after(() => server.kill('SIGTERM'));
   let number = '';
+  let errors = '';
   server.stdio[3].on('data', (d) => (number += d));
+  server.stderr.on('data', (d) => (errors = (errors + d).slice(-2000)));
   await waitFor(() => number.includes('\n') || server.exitCode !== null, { what: `${program} to start` });
   if (!number.includes('\n')) {
     const log = logFile && fs.existsSync(logFile) ? fs.readFileSync(logFile, 'utf8').slice(-2000) : '';
-    throw new Error(`${program} did not start ${log}`);
+    throw new Error(`${program} did not start (exit ${server.exitCode ?? server.signalCode}) ${errors}${log}`);
   }
   return { display: `:${number.trim()}`, pid: server.pid };
 }

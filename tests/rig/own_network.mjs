@@ -188,6 +188,16 @@ function ownTemporaryFolder() {
     fs.mkdirSync(place, { recursive: true });
     execFileSync('mount', ['--bind', REPOSITORY, place]);
   }
+  // An X server writes the keymap it compiles to /var/lib/xkb under its display's number
+  // ("server-0.xkm") and removes it once read. Every namespace numbers its displays from 0, so
+  // runs side by side would overwrite and remove each other's file, and an X server then fails
+  // to start ("Failed to compile keymap"): the folder becomes the run's own.
+  const keymaps = '/var/lib/xkb';
+  if (fs.existsSync(keymaps)) {
+    const own = path.join(runTmp, 'xkb');
+    fs.mkdirSync(own);
+    execFileSync('mount', ['--bind', own, keymaps]);
+  }
   execFileSync('mount', ['--rbind', runTmp, '/tmp']);
   const hidden = path.relative('/tmp', runTmp);
   if (!hidden.startsWith('..')) {

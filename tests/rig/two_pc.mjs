@@ -42,14 +42,18 @@ const SCREENSHOTS = path.join(ROOT, 'build/test-results/screenshots');
 
 // The rigs of this file that run now. A scenario that fails prints what each PC's program
 // logged last (the pages' connection lines among it), so that a failure in CI can be read
-// without the run's folders, which are removed.
+// without the run's folders, which are removed. Only a test file registers the hook: a
+// benchmark's script starts the rig too, and a hook would make its run a test run, whose harness
+// turns any error of the script into exit code 7 with its message cut.
 const RUNNING = new Set();
-afterEach((t) => {
-  if (t.passed) return;
-  for (const rig of RUNNING) {
-    for (const pc of rig.pcs) process.stderr.write(`rig: after "${t.name}", PC ${pc.name}:${logTail(pc)}\n`);
-  }
-});
+if (/\.test\.mjs$/.test(process.argv[1] ?? '')) {
+  afterEach((t) => {
+    if (t.passed) return;
+    for (const rig of RUNNING) {
+      for (const pc of rig.pcs) process.stderr.write(`rig: after "${t.name}", PC ${pc.name}:${logTail(pc)}\n`);
+    }
+  });
+}
 
 // Starts the rig. Options:
 //   monitors: 1 (Xvfb) or 2 (Xorg with the dummy driver: DUMMY0 1280x800 and DUMMY1 1024x768);
