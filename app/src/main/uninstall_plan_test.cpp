@@ -49,6 +49,16 @@ void installed_copy(const fs::path& folder) {
   put(folder / "data" / "ventana" / "Default" / "Preferences");
 }
 
+// A copy that runs from Downloads, its data under AppData, while the fixed install folder is
+// root/VantriSupport.
+void running_from_downloads(const fs::path& root, UninstallPlaces& p) {
+  put(root / "Downloads" / "VantriSupport.exe");
+  p.exe_folder = root / "Downloads";
+  p.fixed_install_folder = root / "VantriSupport";
+  p.local_app_data = root / "AppData";
+  p.data_dir = root / "AppData" / "VantriSupport" / "data";
+}
+
 std::vector<std::string> with_first(const std::string& first, std::vector<std::string> rest) {
   rest.insert(rest.begin(), first);
   return rest;
@@ -127,43 +137,27 @@ TEST(UninstallPlan, WhatGoes) {
       {"another folder running while the fixed install folder holds VantriSupport.exe: both are program folders",
        [](const fs::path& root, UninstallPlaces& p) {
          installed_copy(root / "VantriSupport");
-         put(root / "Downloads" / "VantriSupport.exe");
-         p.exe_folder = root / "Downloads";
-         p.fixed_install_folder = root / "VantriSupport";
-         p.local_app_data = root / "AppData";
-         p.data_dir = root / "AppData" / "VantriSupport" / "data";
+         running_from_downloads(root, p);
        },
        {{"Downloads", "VantriSupport"}, with_first("Downloads/VantriSupport.exe", full_files), {"VantriSupport/data"},
         full_empty}},
       {"the fixed install folder holding only VantriSupport.exe is a program folder too",
        [](const fs::path& root, UninstallPlaces& p) {
          put(root / "VantriSupport" / "VantriSupport.exe");
-         put(root / "Downloads" / "VantriSupport.exe");
-         p.exe_folder = root / "Downloads";
-         p.fixed_install_folder = root / "VantriSupport";
-         p.local_app_data = root / "AppData";
-         p.data_dir = root / "AppData" / "VantriSupport" / "data";
+         running_from_downloads(root, p);
        },
        {{"Downloads", "VantriSupport"}, {"Downloads/VantriSupport.exe", "VantriSupport/VantriSupport.exe"}, {}, full_empty}},
       {"a fixed install folder with neither the program nor data is no program folder",
        [](const fs::path& root, UninstallPlaces& p) {
          put(root / "VantriSupport" / "LEEME.md");
-         put(root / "Downloads" / "VantriSupport.exe");
-         p.exe_folder = root / "Downloads";
-         p.fixed_install_folder = root / "VantriSupport";
-         p.local_app_data = root / "AppData";
-         p.data_dir = root / "AppData" / "VantriSupport" / "data";
+         running_from_downloads(root, p);
        },
        {{"Downloads"}, {"Downloads/VantriSupport.exe"}, {}, {}}},
       {"a copy elsewhere takes along the data an earlier installed copy left",
        [](const fs::path& root, UninstallPlaces& p) {
          put(root / "VantriSupport" / "data" / "identidad.json");
          put(root / "VantriSupport" / "LEEME.md");
-         put(root / "Downloads" / "VantriSupport.exe");
-         p.exe_folder = root / "Downloads";
-         p.fixed_install_folder = root / "VantriSupport";
-         p.local_app_data = root / "AppData";
-         p.data_dir = root / "AppData" / "VantriSupport" / "data";
+         running_from_downloads(root, p);
        },
        {{"Downloads", "VantriSupport"}, {"Downloads/VantriSupport.exe", "VantriSupport/LEEME.md"}, {"VantriSupport/data"},
         full_empty}},
