@@ -25,12 +25,27 @@ const NOTES = [{
 
 let browser;
 const problems = [];
+const opened = [];                            // the copies the running test started
 
 before(async () => {
   browser = await launchBrowser();
 });
 
-afterEach(() => {
+// A test that failed prints what its copies logged (the new version logs into the same file),
+// since their folders go when it ends.
+afterEach((t) => {
+  const copies = opened.splice(0);
+  if (!t.passed) {
+    for (const copy of copies) {
+      let log = '';
+      try {
+        log = copy.log().slice(-4000);
+      } catch (e) {
+        log = e.message;
+      }
+      process.stderr.write(`--- program log of the copy in ${copy.dir}:\n${log}\n--- the page's status reads:\n${(copy.reads ?? []).join('\n')}\n`);
+    }
+  }
   assert.deepEqual(problems.splice(0), []);
 });
 
@@ -52,9 +67,20 @@ async function freePort() {
 async function openOldVersion(t, site, env = {}, expected = () => false) {
   const port = await freePort();
   const copy = await startOldVersion(site, (f) => t.after(f), { VTS_PORT: String(port), ...env });
+  opened.push(copy);
   assert.equal(copy.instance.port, port);
   const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
   t.after(() => page.close());
+  // What each of the page's status reads got, for the report of a failed test.
+  copy.reads = [];
+  const read = (text) => copy.reads.push(`${new Date().toISOString().slice(11, 23)} ${text}`);
+  page.on('response', async (r) => {
+    if (!r.url().endsWith('/api/update')) return;
+    const body = await r.json().catch(() => null);
+    read(`${r.request().method()} ${r.status()} phase ${body?.phase} current ${body?.current} result ${JSON.stringify(body?.result ?? null)}`);
+  });
+  page.on('requestfailed', (r) => r.url().endsWith('/api/update') && read(`${r.method()} failed: ${r.failure()?.errorText}`));
+  page.on('load', () => read('page loaded'));
   page.on('pageerror', (e) => problems.push(`script error: ${e.message}`));
   page.on('requestfailed', (r) => {
     if (expected()) return;
@@ -144,11 +170,20 @@ test('the page finds, shows and installs an update through the program\'s restar
     closeModal();
     showNews();
   });
+  // The overlay is watched from inside the page: it can come and go with the reload before a
+  // wait begun after the click has looked.
+  let overlayShown = false;
+  await page.exposeBinding('rigOverlayShown', () => (overlayShown = true));
+  await page.evaluate(() => {
+    const overlay = document.getElementById('upover');
+    new MutationObserver(() => overlay.classList.contains('hide') || window.rigOverlayShown())
+      .observe(overlay, { attributes: true, attributeFilter: ['class'] });
+  });
   replacing = true;
   const reloaded = page.waitForEvent('load', { timeout: 120000 });
   await page.click('#modalBox .btn.pri');
-  await page.waitForSelector('#upover:not(.hide)', { timeout: 60000 });
   await reloaded;
+  assert.ok(overlayShown, 'the overlay showed while the program replaced itself');
   replacing = false;
   await page.waitForFunction((v) => document.getElementById('appVer').textContent === `v${v}`, NEW_VERSION);
   await page.waitForSelector('#updBar:not(.hide)');

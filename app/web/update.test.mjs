@@ -303,13 +303,17 @@ test('installing: refused with the program\'s message, or polled through the res
   assert.equal(page.timers.pending.size, 0, 'nothing polls after the reload');
 });
 
-test('an answer that says installing keeps the overlay, any other reloads; a check under way at start-up is polled', async () => {
-  for (const [answer, reloads] of [[UPDATES.installing, 0], [UPDATES.error, 1], [null, 1], [{ error: 'no encontrado' }, 1]]) {
+test('an answer that says installing keeps the overlay, any other status reloads, null is waited out; a check under way at start-up is polled', async () => {
+  // null: the new program serves, but its update state is not there yet; polled again in 1.5 s.
+  for (const [answer, reloads, nextPoll] of [[UPDATES.installing, 0, 1000], [UPDATES.error, 1, null], [null, 0, 1500],
+    [{ error: 'no encontrado' }, 1, null]]) {
     const page = updatePage(UPDATES.installing, { 'GET /api/update': answer });
     page.$('#upover').classList.remove('hide');
+    const start = page.timers.now;
     await page.run('updPoll()');
     assert.equal(page.reloads.count, reloads, JSON.stringify(answer));
     assert.equal(page.shown('#upover'), true);
+    assert.deepEqual([...page.timers.pending.values()].filter((t) => !t.every).map((t) => t.due - start), nextPoll === null ? [] : [nextPoll], JSON.stringify(answer));
   }
 
   for (const [status, polled] of [[UPDATES.checking, true], [UPDATES.waiting, true], [UPDATES.uptodate, false], [null, false]]) {

@@ -199,7 +199,9 @@ async function updFetch() {
 
 // One poll of the status while a check or an install runs. While the program replaces itself it
 // does not answer: the overlay shows, and its first answer in another phase than "installing"
-// comes from the new program, so the page reloads.
+// comes from the new program, so the page reloads. The new program serves before its update
+// state exists and answers null until then: reloaded on that, the page would show nothing of
+// the install until the next refresh of the general state, so null is waited out like silence.
 async function updPoll() {
   clearTimeout(UPD_TIMER);
   UPD_TIMER = null;
@@ -207,7 +209,7 @@ async function updPoll() {
   const answer = await updFetch();
   if (run !== UPD_RUN) return;
   const overlay = $('#upover');
-  if (answer === undefined) {
+  if (answer === undefined || (answer === null && !overlay.classList.contains('hide'))) {
     overlay.classList.remove('hide');
     updPollIn(UPD_RETRY_MS);
     return;
