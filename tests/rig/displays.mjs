@@ -9,7 +9,7 @@ import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { ROOT, WIN_BUILD, tempFolder, waitFor } from './wine.mjs';
+import { ROOT, WIN_BUILD, programResult, tempFolder, waitFor } from './wine.mjs';
 
 // Runs a command with its output appended to logFile (a file, not a pipe: a server it starts
 // keeps no pipe of ours open); resolves when it exits with code 0, else rejects with the log's
@@ -126,13 +126,6 @@ export async function ownWinePrefix(t, display, extraEnv = {}) {
   // services started without the test's pipes, which they would otherwise hold open.
   await quietly('wineserver', ['-p'], env, log);
   await quietly('wine', ['cmd', '/c', 'exit'], env, log);
-  const run = (program, args = []) => new Promise((resolve) => {
-    const child = spawn('wine', [program, ...args], { env, stdio: ['ignore', 'pipe', 'pipe'] });
-    let stdout = '';
-    let stderr = '';
-    child.stdout.on('data', (d) => (stdout += d));
-    child.stderr.on('data', (d) => (stderr += d));
-    child.on('close', (code) => resolve({ code, stdout, stderr }));
-  });
+  const run = (program, args = []) => programResult(spawn('wine', [program, ...args], { env, stdio: ['ignore', 'pipe', 'pipe'] }));
   return Object.assign(run, { prefix, env });
 }

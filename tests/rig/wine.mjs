@@ -35,6 +35,39 @@ export function copyProgram(folder) {
   return exe;
 }
 
+// How long the output of a Windows program that has ended is still read while something else
+// holds it open (see programResult).
+const OUTPUT_GRACE_MS = 2000;
+
+// Resolves to { code, stdout, stderr } of a `wine` child run with its output piped. Wine starts
+// its desktop process (explorer.exe) on demand, from whichever program first needs the desktop
+// (a window, a message box, a search among windows), and that process inherits the program's
+// output and outlives it: waiting for the output to close would then wait for good. So the
+// result is taken when the output closes, or OUTPUT_GRACE_MS after the program's exit,
+// whichever comes first.
+export function programResult(child) {
+  let stdout = '';
+  let stderr = '';
+  child.stdout.on('data', (d) => (stdout += d));
+  child.stderr.on('data', (d) => (stderr += d));
+  return new Promise((resolve) => {
+    let grace = null;
+    let ended = false;
+    const finish = (code) => {
+      if (ended) return;
+      ended = true;
+      clearTimeout(grace);
+      child.stdout.destroy();
+      child.stderr.destroy();
+      resolve({ code, stdout, stderr });
+    };
+    child.on('exit', (code) => {
+      grace = setTimeout(() => finish(code), OUTPUT_GRACE_MS);
+    });
+    child.on('close', finish);
+  });
+}
+
 // Starts a Windows program. With `winEnv`, it goes through the launcher, which sets those
 // variables on the Windows side (Wine overrides LOCALAPPDATA, TEMP, TMP, COMPUTERNAME).
 // Returns { child, done } where done resolves to { code, stdout, stderr }.
@@ -45,17 +78,8 @@ export function startWindows(program, args = [], { winEnv = null, env = {}, time
     argv = [LAUNCHER, ...envArgs, '--', winPath(program), ...args];
   }
   const child = spawn(WINE_RUN, argv, { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
-  let stdout = '';
-  let stderr = '';
-  child.stdout.on('data', (d) => (stdout += d));
-  child.stderr.on('data', (d) => (stderr += d));
-  const done = new Promise((resolve) => {
-    const timer = setTimeout(() => child.kill('SIGKILL'), timeoutMs);
-    child.on('close', (code) => {
-      clearTimeout(timer);
-      resolve({ code, stdout, stderr });
-    });
-  });
+  const timer = setTimeout(() => child.kill('SIGKILL'), timeoutMs);
+  const done = programResult(child).finally(() => clearTimeout(timer));
   return { child, done };
 }
 

@@ -160,7 +160,7 @@ test('uninstall mode under Wine', async (t) => {
     const before = tree(p.root);
     const run = uninstall(p, winPath(path.join(folder, 'VantriSupport.exe')), []);
     const box = await wine(DIALOG, ['--answer', 'no', winPath(folder)]);
-    assert.equal(box.code, 0, 'the confirmation appeared and was answered');
+    assert.equal(box.code, 0, `the confirmation appeared and was answered: ${box.stderr}`);
     const shown = JSON.parse(box.stdout);
     assert.equal(shown.caption, 'Desinstalar Vantri Support');
     assert.match(shown.text, /^¿Desinstalar Vantri Support de esta PC\?/);
@@ -176,8 +176,13 @@ test('uninstall mode under Wine', async (t) => {
     fs.mkdirSync(folder);
     copyProgram(folder);
     const run = uninstall(p, winPath(path.join(folder, 'VantriSupport.exe')), []);
-    assert.equal((await wine(DIALOG, ['--answer', 'yes', winPath(folder)])).code, 0);
-    const done = await wine(DIALOG, [winPath(folder)]);
+    const yes = await wine(DIALOG, ['--answer', 'yes', winPath(folder)]);
+    assert.equal(yes.code, 0, `the confirmation appeared and closed: ${yes.stderr}`);
+    // The program shows its last box only after the script has started (several programs run
+    // before it), and it does not end before that box is closed: one left open would hold the
+    // test until its time-out.
+    const done = await wine(DIALOG, ['--wait-ms', '60000', winPath(folder)]);
+    assert.equal(done.code, 0, `the last box appeared and closed: ${done.stderr}`);
     assert.deepEqual(JSON.parse(done.stdout), {
       caption: 'Desinstalar Vantri Support',
       text: 'Vantri Support se desinstaló. Sus archivos terminan de borrarse en unos segundos.\n\nGracias por usar la suite Vantri.',
