@@ -53,9 +53,16 @@ after(() => rig?.stop());
 const text = (pc, key, ...args) => pc.page.evaluate(([k, a]) => t(k, ...a), [key, args]);
 
 // Opens a menu from the viewer's bar and chooses the entry whose text (after any marker) is
-// `entry`.
+// `entry`. The bar wraps and its statistics change width every second, so a button can move
+// between the press and the release of a click, which then lands beside it and opens nothing:
+// as a person would, the button is clicked again until its menu shows (a few times at most).
 async function choose(button, entry) {
-  await tech.page.click(`#vbar [data-i="${button}"]`);
+  for (let attempt = 1; ; attempt++) {
+    await tech.page.click(`#vbar [data-i="${button}"]`);
+    const shown = await tech.page.waitForSelector('#menu', { state: 'visible', timeout: 5000 }).then(() => true, () => false);
+    if (shown) break;
+    assert.ok(attempt < 3, `the menu of "${button}" did not open after ${attempt} clicks`);
+  }
   const item = tech.page.locator('#menu .mi').filter({ hasText: new RegExp(`^(● |○ )?${entry.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`) });
   await item.click();
   await tech.page.waitForSelector('#menu', { state: 'hidden' });
