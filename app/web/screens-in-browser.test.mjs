@@ -227,8 +227,11 @@ test('the help tab shows the manual in both languages; its contents jump to each
     } else {
       await page.click('#manEn');
     }
-    await page.waitForFunction((title) => document.getElementById('manTitle').textContent === title, reply.txt.title);
-    assert.equal(await page.textContent('#manVer'), `${reply.txt.ver} ${reply.version}`);
+    // The markup's own heading already reads like the Spanish title: the version line, empty until
+    // the program's answer is shown, tells that the answer has come.
+    const version = `${reply.txt.ver} ${reply.version}`;
+    await page.waitForFunction(([title, ver]) => document.getElementById('manTitle').textContent === title
+      && document.getElementById('manVer').textContent === ver, [reply.txt.title, version]);
     assert.equal(await page.textContent('#manTocT'), reply.txt.toc);
     assert.deepEqual(await page.$$eval('#manToc > ul > li > a', (as) => as.map((a) => a.textContent)), reply.toc.map((e) => e.title));
     assert.equal(await page.getAttribute(lang === 'es' ? '#manEs' : '#manEn', 'class'), 'chip on');
