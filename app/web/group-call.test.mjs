@@ -68,9 +68,15 @@ function connectedTo(page, count) {
     && Object.values(CALLX.peers).every((p) => p.pc.connectionState === 'connected' && p.audio.srcObject), count, { timeout: 60000 });
 }
 
-// The loudest frequency of the sound each member sends this page, by member name and ID.
-function heard(page) {
-  return page.evaluate(async () => {
+// Two bins of the analyser (48 kHz over 8192 points).
+const TONE_TOLERANCE_HZ = 12;
+
+// The loudest frequency of the sound each member sends this page, by member ID. `want` (member
+// ID to frequency) says what each should carry: the streams are read for up to 10 s until each
+// carries its tone above the noise, within two bins of the analyser, since a reading taken under
+// load while a packet was lost or concealed can put the peak a few bins off.
+function heard(page, want) {
+  return page.evaluate(async ([want, tolerance]) => {
     const ac = new AudioContext();
     await ac.resume();
     const found = {};
@@ -87,27 +93,26 @@ function heard(page) {
       for (let i = 1; i < bins.length; i++) if (bins[i] > bins[best]) best = i;
       return { hz: Math.round((best * ac.sampleRate) / analyser.fftSize), db: Math.round(bins[best]) };
     };
-    // Up to 10 s for every stream to carry a tone above the noise.
     let result = {};
     for (let tries = 0; tries < 50; tries++) {
       await new Promise((r) => setTimeout(r, 200));
       result = Object.fromEntries(Object.entries(found).map(([id, an]) => [id, peakOf(an)]));
-      if (Object.values(result).every((p) => p.db > -60)) break;
+      if (Object.entries(result).every(([id, p]) => p.db > -60 && Math.abs(p.hz - (want[id] ?? 0)) <= tolerance)) break;
     }
     ac.close();
     return result;
-  });
+  }, [want, TONE_TOLERANCE_HZ]);
 }
 
 // Every member hears each of the others' tones, within two bins of the analyser.
 async function everyoneHearsEveryone(list) {
   const ids = await Promise.all(list.map((m) => m.page.evaluate(() => CALLX.me)));
   for (const [i, m] of list.entries()) {
-    const got = await heard(m.page);
     const want = Object.fromEntries(list.flatMap((other, j) => (j === i ? [] : [[ids[j], other.hz]])));
+    const got = await heard(m.page, want);
     assert.deepEqual(Object.keys(got).sort(), Object.keys(want).sort(), `member ${ids[i]} is connected to the others`);
     for (const [id, hz] of Object.entries(want)) {
-      assert.ok(Math.abs(got[id].hz - hz) <= 12 && got[id].db > -60, `member ${ids[i]} hears ${id}'s ${hz} Hz: ${JSON.stringify(got[id])}`);
+      assert.ok(Math.abs(got[id].hz - hz) <= TONE_TOLERANCE_HZ && got[id].db > -60, `member ${ids[i]} hears ${id}'s ${hz} Hz: ${JSON.stringify(got[id])}`);
     }
   }
 }
