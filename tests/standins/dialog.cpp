@@ -4,7 +4,7 @@
 // from FOLDER, prints its caption and text as one JSON line, and presses its OK button (or the
 // button --answer names). Several tests may show boxes at once; the folder tells this test's
 // program apart. Exit code 0 when a box was found and closed, 1 when none appeared within the
-// wait (default 20 s), 3 when it would not close (pressed for the wait, at least 10 s).
+// wait (default 20 s), 3 when it would not close.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -112,21 +112,14 @@ int main() {
   std::printf("%s\n", line.dump().c_str());
   std::fflush(stdout);
   // Pressed until the box is gone: a box found while it is still being set up may miss the
-  // first press. Each round posts the button's command to the box and clicks the button itself,
-  // for as long as the wait allows (at least 10 s); stderr says how it went, for a test that
-  // fails on it.
-  const HWND control = GetDlgItem(search.found, static_cast<int>(button));
-  const ULONGLONG press_end = GetTickCount64() + (wait_ms > 10000 ? wait_ms : 10000);
-  int presses = 0;
-  while (IsWindow(search.found) && GetTickCount64() <= press_end) {
+  // first press. stderr says when it would not close, for a test that fails on it.
+  for (int attempt = 0; attempt < 100 && IsWindow(search.found); ++attempt) {
     PostMessageW(search.found, WM_COMMAND, button, 0);
-    if (control && presses % 5 == 4) PostMessageW(control, BM_CLICK, 0, 0);
-    ++presses;
     Sleep(100);
   }
   if (IsWindow(search.found)) {
-    fwprintf(stderr, L"vts-dialog: the box did not close after %d presses (visible %d, button %ls)\n",
-             presses, IsWindowVisible(search.found) ? 1 : 0, control ? L"found" : L"missing");
+    fwprintf(stderr, L"vts-dialog: the box did not close after 100 presses (visible %d)\n",
+             IsWindowVisible(search.found) ? 1 : 0);
     return 3;
   }
   return 0;
