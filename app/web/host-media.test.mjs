@@ -120,6 +120,21 @@ async function seen(point, rgb) {
   }
 }
 
+// Whether the technician's picture has the shape of monitor `mon`, at its size or below: while
+// the machine is busy the sender may scale the picture down (the "auto" quality keeps the frame
+// rate before the size), which keeps its shape, and the shapes of the two monitors (16:10, 4:3)
+// tell them apart.
+function pictureOf(mon) {
+  return tech.page.evaluate(([w, h]) => {
+    const v = curS().vid;
+    return v.videoWidth > 0 && v.videoWidth <= w && v.videoHeight <= h && Math.abs(v.videoWidth / v.videoHeight - w / h) < 0.02;
+  }, [mon.w, mon.h]);
+}
+
+async function pictureSize() {
+  return tech.page.evaluate(() => `${curS().vid.videoWidth}x${curS().vid.videoHeight}`);
+}
+
 function framesDecoded() {
   return tech.page.evaluate(async () => {
     const stats = [...(await curS().pc.getStats()).values()];
@@ -147,7 +162,7 @@ test('the technician\'s picture follows the host\'s screen: frames keep coming a
   await paint([40, 200, 90]);
   await seen(middle, [40, 200, 90]);
   assert.ok((await framesDecoded()) > before, 'decoded frames rise');
-  assert.deepEqual(await tech.page.evaluate(() => [curS().vid.videoWidth, curS().vid.videoHeight]), [MONITOR_1.w, MONITOR_1.h]);
+  assert.ok(await pictureOf(MONITOR_1), `the picture is monitor 1's: ${await pictureSize()}`);
 });
 
 test('the host bar in both languages; control taken away there stops the next move', async () => {
@@ -247,11 +262,34 @@ test('the host\'s sound reaches the technician with its frequency, and stops whe
   }
 });
 
-test('another monitor: the capture window shows monitor 2 to the technician, input lands there, and going back ends the window', async () => {
+// Monitor `i` of the host bar, once the technician's picture shows `mon`. The capture
+// window has 15 s to send its picture; on a machine busy with other work the start of its browser
+// can take longer, and the host then keeps the picture it had and says why in its log, where a
+// person would pick the monitor again. So a try that ran out of time is made again (three at
+// most); any other failure fails at once.
+async function showMonitor(t, i, mon) {
+  const captureLines = () => host.log().split('\n').map((l) => l.trimEnd()).filter((l) => l.includes('[CAPTURA]'));
+  const timedOut = () => captureLines().filter((l) => /no se pudo mostrar el monitor .*: timeout$/.test(l)).length;
+  for (let attempt = 1; ; attempt++) {
+    const before = timedOut();
+    await host.page.selectOption('#hbMon', String(i));
+    let outcome;
+    try {
+      outcome = await waitFor(async () => ((await pictureOf(mon)) ? 'shown' : timedOut() > before && 'timeout'), { timeoutMs: 90000, what: `monitor ${i + 1} in the technician's picture` });
+    } catch (e) {
+      throw new Error(`${e.message} (the picture is ${await pictureSize()}); the host's capture log:\n${captureLines().join('\n')}`);
+    }
+    if (outcome === 'shown') return;
+    assert.ok(attempt < 3, `monitor ${i + 1} timed out ${attempt} times:\n${captureLines().join('\n')}`);
+    t.diagnostic(`monitor ${i + 1}: the capture window timed out, picked again`);
+  }
+}
+
+test('another monitor: the capture window shows monitor 2 to the technician, input lands there, and going back ends the window', async (t) => {
   const capture = () => host.shimCalls().filter((c) => c.args && c.args.some((a) => a.startsWith('--app=') && a.includes('/captura?')));
   xclient(host.display, 'xsetroot', ['-solid', '#d04090']);
-  await host.page.selectOption('#hbMon', '1');
-  const [start] = await waitFor(() => capture().length && capture(), { timeoutMs: 90000, what: 'the capture window to start' });
+  await showMonitor(t, 1, MONITOR_2);
+  const start = capture().at(-1);
   assert.ok(start.args.includes('--auto-select-desktop-capture-source=Screen 2'), JSON.stringify(start.args));
   assert.ok(start.args.includes('--window-position=-32000,-32000'));
   assert.ok(start.args.some((a) => a.startsWith(`--app=http://127.0.0.1:${host.port}/captura?n=2&t=`)));
@@ -269,7 +307,6 @@ test('another monitor: the capture window shows monitor 2 to the technician, inp
   assert.equal(await page.title(), 'Captura Vantri');
   await browser.close();
 
-  await tech.page.waitForFunction(([w, h]) => curS().vid.videoWidth === w && curS().vid.videoHeight === h, [MONITOR_2.w, MONITOR_2.h]);
   await seen([0.3, 0.6], [0xd0, 0x40, 0x90]);
   assert.equal(await host.page.evaluate(() => HSES.mon), 1);
   assert.ok(host.log().includes('[CAPTURA] ventana auxiliar para la pantalla 2'), host.log());
@@ -278,7 +315,7 @@ test('another monitor: the capture window shows monitor 2 to the technician, inp
   await pointerNear(host.display, MONITOR_2.x + MONITOR_2.w / 2, MONITOR_2.y + MONITOR_2.h / 2);
 
   await host.page.selectOption('#hbMon', '0');
-  await tech.page.waitForFunction(([w, h]) => curS().vid.videoWidth === w && curS().vid.videoHeight === h, [MONITOR_1.w, MONITOR_1.h]);
+  await waitFor(() => pictureOf(MONITOR_1), { timeoutMs: 90000, what: 'monitor 1 in the technician\'s picture' });
   await waitFor(() => host.shimCalls().some((c) => c.ended && c.pid === start.pid), { timeoutMs: 90000, what: 'the capture window to end' });
   await waitFor(() => host.log().includes('[CAPTURA] se cerró la ventana auxiliar'), { what: 'the log line of the closed window' });
   assert.deepEqual(host.pageErrors, []);

@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { APP_VERSION } from '../../tests/rig/app_version.mjs';
-import { apiGet, apiPost, launchBrowser, screenshotPath, startPageProgram, widthProblems } from '../../tests/rig/browser.mjs';
+import { apiGet, apiPost, launchBrowser, navigationCuts, screenshotPath, startPageProgram, widthProblems } from '../../tests/rig/browser.mjs';
 import { appScript, loadPage, readWeb, WEB } from './testing/page-sandbox.mjs';
 
 const I18N = JSON.parse(JSON.stringify(loadPage().run('I18N')));
@@ -32,6 +32,8 @@ let browser;
 let page;
 let token;
 const problems = [];
+// The requests in flight when the page asked the program to quit, which its exit may cut.
+let beforeQuit = null;
 
 before(async () => {
   program = await startPageProgram({
@@ -44,14 +46,26 @@ before(async () => {
   browser = await launchBrowser();
   page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
   page.on('pageerror', (e) => problems.push(`script error: ${e.message}`));
+  const cutByNavigation = navigationCuts(page);
+  const inFlight = new Set();
+  page.on('request', (r) => {
+    if (r.url().endsWith('/api/salir')) beforeQuit = new Set(inFlight);
+    inFlight.add(r);
+  });
+  page.on('requestfinished', (r) => inFlight.delete(r));
   page.on('requestfailed', (r) => {
+    inFlight.delete(r);
     // The report sent while the page unloads may be cut from the page's side; it is sent anyway.
     if (r.url().endsWith('/api/sesion') && r.failure()?.errorText === 'net::ERR_ABORTED') return;
     // The signalling server of this test is a closed port: its health and ICE list fail.
     if (r.url().startsWith(SIGNAL_SERVER + '/')) return;
-    // A POST with a stale token reloads the page, which may cut that POST's own answer.
+    // A POST with a stale token reloads the page, which may cut that POST's own answer; so may
+    // any reload or goto cut what the page still had in flight.
     if (r.headers()['x-token']?.startsWith('stale') && r.failure()?.errorText === 'net::ERR_ABORTED') return;
-    problems.push(`request failed: ${r.url()}`);
+    if (cutByNavigation(r)) return;
+    // A status read under way when the page asked to quit may meet the program's exit.
+    if (beforeQuit?.has(r)) return;
+    problems.push(`request failed: ${r.url()} (${r.failure()?.errorText})`);
   });
   page.on('response', (r) => {
     const expected = r.request().headers()['x-token']?.startsWith('stale');

@@ -11,7 +11,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
-import { apiGet, launchBrowser, screenshotPath, startPageProgram, widthProblems } from '../../tests/rig/browser.mjs';
+import { apiGet, launchBrowser, navigationCuts, screenshotPath, startPageProgram, widthProblems } from '../../tests/rig/browser.mjs';
 import { startSignalServer } from '../../tests/rig/signal_process.mjs';
 import { loadPage } from './testing/page-sandbox.mjs';
 
@@ -52,11 +52,14 @@ before(async () => {
     if (url.pathname === '/api/manual') manualRequests.push(url.searchParams.get('lang'));
   });
   context.on('weberror', (e) => problems.push(`script error: ${e.error().message}`));
+  const cutByNavigation = navigationCuts(context);
   context.on('requestfailed', (r) => {
     const url = new URL(r.url());
     if (url.origin === CLOSED) return;
     if (r.url().endsWith('/api/sesion') && r.failure()?.errorText === 'net::ERR_ABORTED') return;
-    problems.push(`request failed: ${r.url()}`);
+    // A reload or goto aborts what the page still had in flight.
+    if (cutByNavigation(r)) return;
+    problems.push(`request failed: ${r.url()} (${r.failure()?.errorText})`);
   });
   context.on('response', (r) => {
     if (r.status() >= 400) problems.push(`${r.status()} for ${r.url()}`);

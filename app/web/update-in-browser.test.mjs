@@ -136,7 +136,7 @@ test('the page finds, shows and installs an update through the program\'s restar
   assert.equal(await page.textContent('#appVer'), `v${APP_VERSION}`);
   // The recorded answers of the page's sandbox tests are the program's own.
   const idle = await updateStatus(copy.api);
-  assert.deepEqual(idle, { ...UPDATES.idle, current: APP_VERSION, portable: idle.portable });
+  assert.deepEqual(idle, { ...UPDATES.idle, current: APP_VERSION, portable: idle.portable, last_check: copy.checkedAt });
 
   // The sidebar button asks for a check; the program finds the next version on the feed.
   await page.click('#sideUpd');

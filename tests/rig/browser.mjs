@@ -19,6 +19,34 @@ export function launchBrowser({ args = [], headless = true } = {}) {
   return chromium.launch({ executablePath: CHROMIUM, headless, args: [...BROWSER_ARGS, ...args] });
 }
 
+// Tells whether a failed request was cut short by a later navigation of its own page (a reload,
+// a goto): a navigation aborts whatever its page still had in flight, which is no fault of the
+// page. Watches the requests of `target`, a page or a browser context, from now on.
+export function navigationCuts(target) {
+  const navigations = new WeakMap();          // page -> navigations of its main frame so far
+  const seenAt = new WeakMap();               // request -> that count when it started
+  const pageOf = (r) => {
+    try {
+      return r.frame().page();
+    } catch {
+      return null;                            // a service worker's request has no frame
+    }
+  };
+  target.on('request', (r) => {
+    const page = pageOf(r);
+    if (!page) return;
+    const count = navigations.get(page) ?? 0;
+    const navigates = r.isNavigationRequest() && r.frame() === page.mainFrame();
+    // A navigation counts for the requests after it, not for itself.
+    seenAt.set(r, navigates ? count + 1 : count);
+    if (navigates) navigations.set(page, count + 1);
+  });
+  return (r) => {
+    const page = pageOf(r);
+    return r.failure()?.errorText === 'net::ERR_ABORTED' && !!page && seenAt.has(r) && (navigations.get(page) ?? 0) > seenAt.get(r);
+  };
+}
+
 // The program started for a page test (startProgram of wine.mjs): no window, no tray, no
 // elevation, the signalling server and the update feed pointing at a closed local port unless
 // `env` says otherwise. Adds `url`, the page's address, and waits until the page is served.

@@ -69,6 +69,9 @@ export async function startUpdateServer(inputs = [NEW_EXE]) {
 // <dir>/local, the browser stand-in as Edge there (the new version opens its app window).
 // `cleanup` receives the function that ends its processes and removes the folder; `env` adds to
 // its environment (VTS_PORT: a port of the test's choosing, which the new version takes too).
+// The copy starts as one that checked the feed a moment ago (its `checkedAt`, seconds since
+// 1970), so every check it makes is the caller's: its own check, 8 s after a start with no check
+// in a day, would come at a moment that depends on the machine's load.
 export async function startOldVersion(site, cleanup, env = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vts-update-'));
   cleanup(() => {
@@ -84,12 +87,15 @@ export async function startOldVersion(site, cleanup, env = {}) {
   fs.mkdirSync(path.join(dir, 'none'));
   const none = winPath(path.join(dir, 'none'));
   const winEnv = { LOCALAPPDATA: winPath(path.join(dir, 'local')), ProgramFiles: none, 'ProgramFiles(x86)': none };
+  const dataDir = path.join(dir, 'local', 'VantriSupport', 'data');
+  const checkedAt = Date.now() / 1000;
+  fs.mkdirSync(path.join(dataDir, 'actualizacion'), { recursive: true });
+  fs.writeFileSync(path.join(dataDir, 'actualizacion', 'estado.json'), JSON.stringify({ last_check: checkedAt }));
   const run = startWindows(exe, ['--no-tray'], { winEnv, env: { VTS_PORT: '0', VANTRI_UPDATE_URL: site.feedUrl, ...env }, timeoutMs: 300000 });
   const exited = new Promise((resolve) => run.child.on('exit', (code) => resolve(code)));
-  const dataDir = path.join(dir, 'local', 'VantriSupport', 'data');
   const instance = await waitFor(() => readJson(path.join(dataDir, 'instancia.json')), { what: 'instancia.json', timeoutMs: 60000 });
   return {
-    dir, exe, dataDir, instance, exited,
+    dir, exe, dataDir, instance, exited, checkedAt,
     updates: path.join(dataDir, 'actualizacion'),
     log: () => fs.readFileSync(path.join(dataDir, 'vantrisupport.log'), 'utf8'),
     api: await openLocalApi(instance.port),
