@@ -271,7 +271,9 @@ test('the print button opens the printable manual, which prints itself', async (
 test('screenshots of the help tab', async () => {
   await page.click('.tab[data-tab="ayuda"]');
   await screenshots('ayuda', { full: true, setUp: (lang) => page.waitForFunction((l) => MAN && MAN.lang === l, lang) });
-  // A chapter chosen in the contents: its heading comes to the top, under the header.
+  // A chapter chosen in the contents: its heading comes to the top, under the header. The switch
+  // back to Spanish loads that manual anew, replacing the contents: it is waited for first.
+  await page.waitForFunction(() => MAN && MAN.lang === 'es');
   const chapter = await page.evaluate(() => {
     const link = document.getElementById('manToc').querySelectorAll('a')[2];
     link.click();
