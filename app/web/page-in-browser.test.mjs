@@ -59,9 +59,8 @@ before(async () => {
     if (r.url().endsWith('/api/sesion') && r.failure()?.errorText === 'net::ERR_ABORTED') return;
     // The signalling server of this test is a closed port: its health and ICE list fail.
     if (r.url().startsWith(SIGNAL_SERVER + '/')) return;
-    // A POST with a stale token reloads the page, which may cut that POST's own answer; so may
-    // any reload or goto cut what the page still had in flight.
-    if (r.headers()['x-token']?.startsWith('stale') && r.failure()?.errorText === 'net::ERR_ABORTED') return;
+    // A reload or goto cuts what the page still had in flight (the POST with a stale token
+    // reloads the page, which may cut that POST's own answer).
     if (cutByNavigation(r)) return;
     // A status read under way when the page asked to quit may meet the program's exit.
     if (beforeQuit?.has(r)) return;

@@ -88,15 +88,15 @@ export async function startOldVersion(site, cleanup, env = {}) {
   const none = winPath(path.join(dir, 'none'));
   const winEnv = { LOCALAPPDATA: winPath(path.join(dir, 'local')), ProgramFiles: none, 'ProgramFiles(x86)': none };
   const dataDir = path.join(dir, 'local', 'VantriSupport', 'data');
+  const updates = path.join(dataDir, 'actualizacion');
   const checkedAt = Date.now() / 1000;
-  fs.mkdirSync(path.join(dataDir, 'actualizacion'), { recursive: true });
-  fs.writeFileSync(path.join(dataDir, 'actualizacion', 'estado.json'), JSON.stringify({ last_check: checkedAt }));
+  fs.mkdirSync(updates, { recursive: true });
+  fs.writeFileSync(path.join(updates, 'estado.json'), JSON.stringify({ last_check: checkedAt }));
   const run = startWindows(exe, ['--no-tray'], { winEnv, env: { VTS_PORT: '0', VANTRI_UPDATE_URL: site.feedUrl, ...env }, timeoutMs: 300000 });
   const exited = new Promise((resolve) => run.child.on('exit', (code) => resolve(code)));
   const instance = await waitFor(() => readJson(path.join(dataDir, 'instancia.json')), { what: 'instancia.json', timeoutMs: 60000 });
   return {
-    dir, exe, dataDir, instance, exited, checkedAt,
-    updates: path.join(dataDir, 'actualizacion'),
+    dir, exe, dataDir, instance, exited, checkedAt, updates,
     log: () => fs.readFileSync(path.join(dataDir, 'vantrisupport.log'), 'utf8'),
     api: await openLocalApi(instance.port),
   };
